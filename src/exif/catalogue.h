@@ -32,12 +32,12 @@ std::string_view catalogue_name(int32_t tag);
 // A name as a view, without building a text: every entry of every file read is named.
 class TagName {
 public:
-    explicit TagName(int32_t tag) : TagName(tag, catalogue_name(tag)) { }
+    explicit TagName(int32_t tag) { name(tag, catalogue_name(tag)); }
     // The name of a record, whose catalogue name was looked up as it was read; "" for a blank one.
     explicit TagName(const TagRecord& record)
     {
         if (record.data)
-            *this = TagName(record.id, record.catalogue_name);
+            name(record.id, record.catalogue_name);
         else
             known_ = "";
     }
@@ -45,7 +45,9 @@ public:
     std::string_view view() const { return known_ ? std::string_view(known_, length_) : std::string_view(digits_, length_); }
 
 private:
-    TagName(int32_t tag, std::string_view catalogued)
+    // Written in place rather than assigned from a temporary: every line of every listing names
+    // its tag, and copying the whole object over its own fields stalls on the stores just made.
+    void name(int32_t tag, std::string_view catalogued)
     {
         if (!catalogued.empty()) {
             known_ = catalogued.data();
