@@ -3,7 +3,9 @@
 // thread sanitizer build runs this file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -85,6 +87,34 @@ TEST(OrderedBatch, AFailureIsThrownInItsTurnAfterEverythingBeforeIt)
         ASSERT_EQ(emitted.size(), 120u);
         EXPECT_EQ(emitted.back(), 119u);
     }
+}
+
+TEST(OrderedBatch, WorkStaysBoundedAheadOfASlowEmitAndAFailingEmitReleasesTheWaitingWorkers)
+{
+    constexpr size_t count = 3000;
+    std::atomic<size_t> emitted_count = 0;
+    std::atomic<size_t> most_ahead = 0;
+    auto work = [&](size_t i, unsigned) {
+        size_t ahead = i - std::min(i, emitted_count.load());
+        size_t seen = most_ahead.load();
+        while (ahead > seen && !most_ahead.compare_exchange_weak(seen, ahead)) { }
+    };
+    cli::run_in_order(count, 3, work, [&](size_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        emitted_count.fetch_add(1);
+    });
+    EXPECT_EQ(emitted_count.load(), count);
+    EXPECT_LE(most_ahead.load(), 1024u);
+
+    // The workers are held back at the limit when emit fails: they must be let go, not waited for.
+    EXPECT_THROW(cli::run_in_order(count, 3, work,
+                     [](size_t i) {
+                         if (i == 10) {
+                             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                             throw std::runtime_error("emit 10");
+                         }
+                     }),
+        std::runtime_error);
 }
 
 // What one thread makes of its own objects: a file's tags, and a gradient painted on its own form
