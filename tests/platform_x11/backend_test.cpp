@@ -160,6 +160,8 @@ TEST_F(X11BackendTest, ShownWindowIsMirroredAndItsPixelsReachTheScreen)
         EXPECT_EQ(window_rect(observer(), mirror), on_screen);
         EXPECT_TRUE(is_viewable(observer(), mirror));
         DestroyWindow(w);
+        // Another client sees the destruction once the server has done it, not when it was asked.
+        settle();
         EXPECT_FALSE(window_rect(observer(), mirror));
     }
 }
@@ -171,7 +173,7 @@ TEST_F(X11BackendTest, MovesTitlesVisibilityAndStackingFollow)
     ::Window xa = backend().mirror_of(a), xb = backend().mirror_of(b);
 
     ASSERT_TRUE(MoveWindow(a, 100, 110, 60, 40, 1));
-    backend().flush();
+    settle();
     EXPECT_EQ(window_rect(observer(), xa), (gfx::Rect { 100, 110, 60, 40 }));
 
     ASSERT_TRUE(SetWindowTextA(a, "moved"));
@@ -274,6 +276,7 @@ TEST_F(X11BackendTest, ButtonsKeysAndCloseBecomeMessages)
     XSync(d, False);
     ASSERT_TRUE(pump_until([&] { return !IsWindow(w); }));
     EXPECT_EQ(got.back().message, WM_CLOSE);
+    settle();
     EXPECT_FALSE(window_rect(observer(), mirror));
 }
 
@@ -290,6 +293,7 @@ TEST_F(X11BackendTest, DragMovesTheRealWindow)
     RECT r {};
     ASSERT_TRUE(pump_until([&] { return GetWindowRect(w, &r) && r.left == 150 && GetCapture() == 0; }));
     EXPECT_EQ(r.top, 90);
+    settle();
     EXPECT_EQ(window_rect(observer(), backend().mirror_of(w)), (gfx::Rect { 150, 90, 100, 80 }));
 }
 
