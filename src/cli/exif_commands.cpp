@@ -312,18 +312,6 @@ int run_tag(const TagOptions& options, Console& console)
 
 namespace {
 
-// The stem of the file just read, as its listed tags give it (the last DateTimeOriginal record,
-// as the collection finds it), without making an item of every record of every file renamed.
-std::string stem_of_read(const clsKxLumoJPGTagsA& reader)
-{
-    const exif::TagRecord* stamp = nullptr;
-    for (const auto& record : *reader.reader().records()) {
-        if (record.id == exif::tag::DateTimeOriginal)
-            stamp = &record;
-    }
-    return stamp ? exif::stamp_stem(stamp->string_data) : "";
-}
-
 // The usage mistakes of rename, as one line; "" when the options fit together.
 std::string rename_usage_error(const RenameOptions& options)
 {
@@ -383,7 +371,7 @@ int run_rename(const RenameOptions& options, Console& console)
                 problem = "velmo: skipped " + path + ": not in EXIF format\n";
                 return;
             }
-            shot.stem = stem_of_read(reader);
+            shot.stem = reader.stamp_stem_of_read();
             if (shift != 0)
                 shot.stem = shifted_stem(shot.stem, shift);
             if (options.sequence) {

@@ -210,6 +210,19 @@ std::string clsKxLumoJPGTagsA::stamp_stem() const
     return item ? exif::stamp_stem(item->string_data()) : "";
 }
 
+std::string clsKxLumoJPGTagsA::stamp_stem_of_read() const
+{
+    const auto* records = reader_.records();
+    if (!records)
+        return "";
+    const TagRecord* stamp = nullptr;
+    for (const auto& record : *records) {
+        if (record.id == tag::DateTimeOriginal)
+            stamp = &record;
+    }
+    return stamp ? exif::stamp_stem(stamp->string_data) : "";
+}
+
 std::string clsKxLumoJPGTagsA::GetDataTimeStampAsFileName(ByRef<Boolean> bChangeImageFileName)
 {
     std::string stem;

@@ -46,6 +46,9 @@ public:
     Long meta_info(int32_t id, std::string& string_data);
     // The stem GetDataTimeStampAsFileName answers, from the collection's DateTimeOriginal item.
     std::string stamp_stem() const;
+    // The same stem straight from the records of the last read, without listing them: the last
+    // DateTimeOriginal record, the one the listed collection would find. For batch renames.
+    std::string stamp_stem_of_read() const;
 
 private:
     TagItemsRef& tags();
