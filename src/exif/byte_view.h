@@ -18,6 +18,22 @@ static_assert(std::endian::native == std::endian::little, "the two- and four-byt
 
 enum class ByteOrder { LittleEndian, BigEndian };
 
+// Two or four bytes at `at` as an unsigned number in the given order, for callers that have
+// checked the bounds themselves.
+inline uint16_t load_u16(const uint8_t* at, ByteOrder order)
+{
+    uint16_t value;
+    std::memcpy(&value, at, 2);
+    return order == ByteOrder::BigEndian ? __builtin_bswap16(value) : value;
+}
+
+inline uint32_t load_u32(const uint8_t* at, ByteOrder order)
+{
+    uint32_t value;
+    std::memcpy(&value, at, 4);
+    return order == ByteOrder::BigEndian ? __builtin_bswap32(value) : value;
+}
+
 class ByteView {
 public:
     ByteView() = default;
@@ -39,16 +55,10 @@ public:
         switch (size) {
         case 1:
             return at[0];
-        case 2: {
-            uint16_t value;
-            std::memcpy(&value, at, 2);
-            return swap ? __builtin_bswap16(value) : value;
-        }
-        case 4: {
-            uint32_t value;
-            std::memcpy(&value, at, 4);
-            return swap ? __builtin_bswap32(value) : value;
-        }
+        case 2:
+            return load_u16(at, order);
+        case 4:
+            return load_u32(at, order);
         default: {
             uint64_t value = 0;
             if (!swap) {

@@ -5,7 +5,7 @@
 
 namespace velmo::exif {
 
-constexpr std::array<CatalogueEntry, 54> catalogue { {
+constexpr std::array<CatalogueEntry, catalogue_size> catalogue { {
     { 270, "ImageDescription" },
     { 271, "Make" },
     { 272, "Model" },
@@ -76,23 +76,22 @@ constexpr auto positions = [] {
 
 }  // namespace
 
-std::string_view catalogue_name(int32_t tag)
+std::optional<size_t> catalogue_position(int32_t tag)
 {
     if (tag < 0 || static_cast<size_t>(tag) >= positions.size() || positions[static_cast<size_t>(tag)] == 0)
-        return {};
-    return catalogue[positions[static_cast<size_t>(tag)] - 1u].name;
+        return std::nullopt;
+    return positions[static_cast<size_t>(tag)] - 1u;
+}
+
+std::string_view catalogue_name(int32_t tag)
+{
+    auto position = catalogue_position(tag);
+    return position ? catalogue[*position].name : std::string_view();
 }
 
 std::string tag_name(int32_t tag) { return std::string(TagName(tag).view()); }
 
 std::string TagRecord::name() const { return std::string(TagName(*this).view()); }
-
-int32_t format_size(int32_t field_type)
-{
-    if (field_type < 0 || field_type > highest_field_type)
-        raise(err::SubscriptOutOfRange);
-    return format_sizes[static_cast<size_t>(field_type)];
-}
 
 Enumeration tag_enumeration()
 {

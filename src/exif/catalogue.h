@@ -6,9 +6,11 @@
 #include <charconv>
 #include <cstring>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "automation/error.h"
 #include "automation/object.h"
 #include "exif/tag_record.h"
 
@@ -21,7 +23,11 @@ struct CatalogueEntry {
 
 // Fixed order: positions 14 to 17 are 33432, 34665, 33434, 33437, not ascending. Names are
 // compared from position 0 upward and the first equal number wins.
-extern const std::array<CatalogueEntry, 54> catalogue;
+inline constexpr size_t catalogue_size = 54;
+extern const std::array<CatalogueEntry, catalogue_size> catalogue;
+
+// A tag number's position in the catalogue, or nullopt for a number it does not know.
+std::optional<size_t> catalogue_position(int32_t tag);
 
 // The catalogue name of a tag number, or "Tag #" and the number for any other.
 std::string tag_name(int32_t tag);
@@ -81,10 +87,16 @@ enum FieldType : int32_t {
 };
 inline constexpr int32_t highest_field_type = 12;
 
-// The byte size of one component of a field type; a code outside 0..12 raises 9, since the size
-// table has no entry for it.
-int32_t format_size(int32_t field_type);
 inline constexpr std::array<int32_t, 13> format_sizes { 0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8 };
+
+// The byte size of one component of a field type; a code outside 0..12 raises 9, since the size
+// table has no entry for it. Inline: every entry of every file read asks for it.
+inline int32_t format_size(int32_t field_type)
+{
+    if (field_type < 0 || field_type > highest_field_type)
+        raise(err::SubscriptOutOfRange);
+    return format_sizes[static_cast<size_t>(field_type)];
+}
 
 // Tag numbers the decoder and the queries treat specially.
 namespace tag {

@@ -259,13 +259,10 @@ void append_display_text(TagRecord& record, ByteView raw, ByteOrder order, std::
 }
 
 // The exif.ini step: a key equal to the text maps it to another; "Format" wraps it ("@X").
-void apply_profile(TagRecord& record, const Profile& profile)
+void apply_profile(TagRecord& record, const Profile::Section& section)
 {
-    const Profile::Section* section = profile.section(TagName(record).view());
-    if (!section)
-        return;
-    std::string_view mapped = Profile::value(*section, record.string_data);
-    std::string_view layout = section->format;
+    std::string_view mapped = Profile::value(section, record.string_data);
+    std::string_view layout = section.format;
     if (!mapped.empty())
         record.string_data = std::string(mapped);
     if (layout.empty())
@@ -299,30 +296,25 @@ ByteKinds byte_kinds(std::string_view text)
         zero_bits |= (word - ones) & ~word;
         any_bits |= word;
     }
-    for (; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        zero_bits |= byte == 0 ? 0x80 : 0;
-        any_bits |= byte;
+    if (i < text.size() && text.size() >= 8) {
+        // The tail as the last whole word, which looks at some bytes twice: that changes neither answer.
+        uint64_t word;
+        std::memcpy(&word, text.data() + text.size() - 8, 8);
+        zero_bits |= (word - ones) & ~word;
+        any_bits |= word;
+    } else {
+        for (; i < text.size(); ++i) {
+            auto byte = static_cast<unsigned char>(text[i]);
+            zero_bits |= byte == 0 ? 0x80 : 0;
+            any_bits |= byte;
+        }
     }
     return { (zero_bits & tops) != 0, (any_bits & tops) != 0 };
 }
 
 }  // namespace
 
-double value_field_number(const EntryPlace& place, int32_t format, int32_t length)
-{
-    size_t field = place.entry + 8;
-    int64_t unit = format >= 0 && format <= highest_field_type ? format_sizes[static_cast<size_t>(format)] : 0;
-    if (unit == 1 && length <= 4)  // four bytes, the first least significant
-        return static_cast<double>(place.window.read_unsigned(field, 4, ByteOrder::LittleEndian));
-    if (unit == 2 && length <= 2) {  // two shorts, each in the file's order, the first least significant
-        uint64_t first = place.window.read_unsigned(field, 2, place.order);
-        return static_cast<double>(first | place.window.read_unsigned(field + 2, 2, place.order) << 16);
-    }
-    return static_cast<double>(place.window.read_unsigned(field, 4, place.order));
-}
-
-void decode_tag_value(TagRecord& record, const EntryPlace& place, const Profile& profile)
+void decode_tag_value(TagRecord& record, const EntryPlace& place, const Profile::Section* section)
 {
     Long size = Long(format_size(record.format)) * Long(record.length);
     ByteView raw = size.value() > 4
@@ -359,8 +351,8 @@ void decode_tag_value(TagRecord& record, const EntryPlace& place, const Profile&
         if (kinds.high)
             text = latin1_to_utf8(text);
     }
-    if (!profile.empty())
-        apply_profile(record, profile);
+    if (section)
+        apply_profile(record, *section);
 }
 
 }  // namespace velmo::exif

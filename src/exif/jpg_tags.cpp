@@ -111,7 +111,7 @@ void clsKxLumoJPGTagsA::SetTagsObject(ObjectRef collection)
 
 Variant clsKxLumoJPGTagsA::GetImageFile() { return Variant(image_path_); }
 
-void clsKxLumoJPGTagsA::LetImageFile(Variant value) { read_file(value.to_string()); }
+void clsKxLumoJPGTagsA::LetImageFile(Variant value) { read_file(std::move(value).to_string()); }
 
 void clsKxLumoJPGTagsA::read_file(std::string path)
 {

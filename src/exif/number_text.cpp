@@ -37,23 +37,24 @@ void append_fixed_text(std::string& text, double value, int decimals)
     }
     uint64_t units = static_cast<uint64_t>(std::fabs(whole)) + (away_from_zero ? 1 : 0);
 
-    // The digits of units, with the decimal point before the last `decimals` of them.
-    char digits[24];
-    const auto count = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, units).ptr - digits);
+    // The digits of units from the last, with the decimal point before the last `decimals` of them
+    // and at least one digit before it, made in place and appended in one go: every rational of
+    // every file read comes through here.
     const auto places = static_cast<size_t>(decimals);
+    char buffer[40];
+    char* const end = buffer + sizeof buffer;
+    char* at = end;
+    size_t written = 0;
+    do {
+        if (written == places && places > 0)
+            *--at = '.';
+        *--at = static_cast<char>('0' + units % 10);
+        units /= 10;
+        ++written;
+    } while (units != 0 || written <= places);
     if (value < 0)
-        text += '-';
-    if (count <= places) {
-        text += "0.";
-        text.append(places - count, '0');
-        text.append(digits, count);
-    } else {
-        text.append(digits, count - places);
-        if (places > 0) {
-            text += '.';
-            text.append(digits + count - places, places);
-        }
-    }
+        *--at = '-';
+    text.append(at, static_cast<size_t>(end - at));
 }
 
 size_t write_decimal_text(double value, char* buffer)

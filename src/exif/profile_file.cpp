@@ -48,6 +48,8 @@ const Profile& ProfileFile::refresh()
 {
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (!profile_.empty())
+            ++version_;
         profile_ = Profile();
         stamp_ = Stamp();
         settled_ = false;
@@ -61,6 +63,7 @@ const Profile& ProfileFile::refresh()
     clock_gettime(CLOCK_REALTIME_COARSE, &now);
     auto text = read_all(path_);
     profile_ = text ? Profile::parse(*text) : Profile();
+    ++version_;
     stamp_ = now_stamp;
     time_t last_change = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
     settled_ = text.has_value() && now.tv_sec > last_change + settle_seconds;

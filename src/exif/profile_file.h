@@ -8,6 +8,7 @@
 // profile.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 
@@ -22,6 +23,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     const Profile& refresh();
     const Profile& profile() const { return profile_; }
+    // Changes whenever refresh() puts a different profile in place, so that what a caller worked
+    // out from the profile can be kept until then.
+    uint64_t version() const { return version_; }
 
 private:
     struct Stamp {
@@ -37,6 +41,7 @@ private:
     Profile profile_;
     Stamp stamp_;
     bool settled_ = false;  // the copy was read well after the file's last change
+    uint64_t version_ = 0;
 };
 
 }  // namespace velmo::exif

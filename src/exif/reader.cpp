@@ -15,6 +15,31 @@ namespace {
 constexpr std::string_view signature { "Exif\0", 5 };
 constexpr size_t max_records = 32767;  // the record counter is 16-bit
 
+// The entry's number when its components fit the 4-byte value field: each component read in the
+// file's order and in its own size, packed again least significant first, so that the same entry
+// gives the same number in either byte order. For other entries: the value field read as one
+// unsigned 32-bit number (an offset).
+double value_field_number(const uint8_t* field, ByteOrder order, int32_t format, int32_t length)
+{
+    int64_t unit = format >= 0 && format <= highest_field_type ? format_sizes[static_cast<size_t>(format)] : 0;
+    if (unit == 1 && length <= 4)  // four bytes, the first least significant
+        return static_cast<double>(load_u32(field, ByteOrder::LittleEndian));
+    if (unit == 2 && length <= 2)  // two shorts, each in the file's order, the first least significant
+        return static_cast<double>(load_u16(field, order) | uint32_t(load_u16(field + 2, order)) << 16);
+    return static_cast<double>(load_u32(field, order));
+}
+
+// An entry cut off by the window's end: the fields that fit are read in order, and the first that
+// does not raises, as reading it from the window does. Its value field never fits.
+[[noreturn]] void read_cut_entry(TagRecord& record, ByteView cut, ByteOrder order)
+{
+    record.id = static_cast<int32_t>(cut.read_unsigned(0, 2, order));
+    record.catalogue_name = catalogue_name(record.id);
+    record.format = static_cast<int32_t>(cut.read_unsigned(2, 2, order));
+    record.length = Long(int64_t(cut.read_unsigned(4, 4, order))).value();
+    raise(err::InvalidArgument);
+}
+
 std::optional<size_t> find_signature(ByteView window)
 {
     size_t at = window.chars().find(signature);
@@ -58,6 +83,12 @@ ReadResult ExifReader::read_window(ByteView window)
     const Long ifd0 = Long(int64_t(window.read_unsigned(tiff + 4, 4, order)));
 
     profile_.refresh();
+    if (sections_version_ != profile_.version()) {
+        const Profile& profile = profile_.profile();
+        for (size_t k = 0; k < catalogue_size; ++k)
+            catalogue_sections_[k] = profile.section(catalogue[k].name);
+        sections_version_ = profile_.version();
+    }
     records_ = fresh_list();
     used_records_ = 0;
     // A reused list still holds an older read's records, which the new ones overwrite in place to
@@ -79,7 +110,6 @@ ReadResult ExifReader::read_window(ByteView window)
 std::optional<int32_t> ExifReader::read_directory(ByteView window, size_t tiff, int32_t offset, int32_t link_tag)
 {
     const ByteOrder order = little_endian_ ? ByteOrder::LittleEndian : ByteOrder::BigEndian;
-    const Profile& profile = profile_.profile();
     const Long start = Long(int64_t(tiff)) + Long(offset);
     if (start.value() < 0)
         raise(err::InvalidArgument);
@@ -99,13 +129,8 @@ std::optional<int32_t> ExifReader::read_directory(ByteView window, size_t tiff, 
     for (; blank_records_ > 0; pos += 12) {
         --blank_records_;
         TagRecord& record = next_record();
-        record.id = static_cast<int32_t>(window.read_unsigned(pos, 2, order));
-        record.catalogue_name = catalogue_name(record.id);
-        record.format = static_cast<int32_t>(window.read_unsigned(pos + 2, 2, order));
-        record.length = Long(int64_t(window.read_unsigned(pos + 4, 4, order))).value();
-        EntryPlace place { window, tiff, pos, order };
-        record.data = value_field_number(place, record.format, record.length);
-        decode_tag_value(record, place, profile);
+        auto position = read_entry(record, window, pos, order);
+        decode_tag_value(record, EntryPlace { window, tiff, pos, order }, section_for(record, position));
         if (record.id == link_tag)
             link = clng(leading_number(record.string_data)).value();
     }
@@ -134,15 +159,34 @@ std::shared_ptr<std::vector<TagRecord>> ExifReader::fresh_list()
     return list;
 }
 
-TagRecord& ExifReader::next_record()
+std::optional<size_t> ExifReader::read_entry(TagRecord& record, ByteView window, size_t pos, ByteOrder order)
 {
-    auto& records = *records_;
-    if (used_records_ == records.size()) {
-        ++used_records_;
-        return records.emplace_back();
-    }
+    constexpr size_t entry_size = 12;
+    if (pos > window.size() || window.size() - pos < entry_size)
+        read_cut_entry(record, window.clipped(pos, entry_size), order);
+    // A whole entry: its fields straight from its bytes, bounds checked once above.
+    const uint8_t* entry = window.data() + pos;
+    record.id = load_u16(entry, order);
+    auto position = catalogue_position(record.id);
+    record.catalogue_name = position ? catalogue[*position].name : std::string_view();
+    record.format = load_u16(entry + 2, order);
+    record.length = Long(int64_t(load_u32(entry + 4, order))).value();
+    record.data = value_field_number(entry + 8, order, record.format, record.length);
+    return position;
+}
+
+const Profile::Section* ExifReader::section_for(const TagRecord& record, std::optional<size_t> position) const
+{
+    if (position)
+        return catalogue_sections_[*position];
+    const Profile& profile = profile_.profile();
+    return profile.empty() ? nullptr : profile.section(TagName(record).view());
+}
+
+TagRecord& ExifReader::reused_record()
+{
     // A blank record in the storage of an older one.
-    TagRecord& blank = records[used_records_++];
+    TagRecord& blank = (*records_)[used_records_++];
     blank.id = blank.format = blank.length = 0;
     blank.catalogue_name = {};
     blank.data.reset();

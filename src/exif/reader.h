@@ -17,6 +17,7 @@
 // over their texts' storage instead of allocating their own.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "exif/byte_view.h"
+#include "exif/catalogue.h"
 #include "exif/file_head.h"
 #include "exif/profile_file.h"
 #include "exif/tag_record.h"
@@ -51,18 +53,39 @@ public:
     size_t blank_records() const { return blank_records_; }
 
     const std::filesystem::path& profile_path() const { return profile_.path(); }
-    void set_profile_path(std::filesystem::path path) { profile_ = ProfileFile(std::move(path)); }
+    void set_profile_path(std::filesystem::path path)
+    {
+        profile_ = ProfileFile(std::move(path));
+        sections_version_.reset();
+    }
 
 private:
     ReadResult read_window(ByteView window);
     // Appends a directory's entries; returns the number that the entry with link_tag shows, if any.
     std::optional<int32_t> read_directory(ByteView window, size_t tiff, int32_t offset, int32_t link_tag);
+    // Reads one entry's id, field type, length and value field into record; returns the tag's
+    // catalogue position.
+    std::optional<size_t> read_entry(TagRecord& record, ByteView window, size_t pos, ByteOrder order);
+    // The exif.ini section of a record's tag, or nullptr.
+    const Profile::Section* section_for(const TagRecord& record, std::optional<size_t> position) const;
     // Appends a blank record, in the storage of an older one where there is one.
-    TagRecord& next_record();
+    TagRecord& next_record()
+    {
+        auto& records = *records_;
+        if (used_records_ < records.size())
+            return reused_record();
+        ++used_records_;
+        return records.emplace_back();
+    }
+    TagRecord& reused_record();
     // A list for a new read: a kept one nobody else holds (with its old records), or a new one.
     std::shared_ptr<std::vector<TagRecord>> fresh_list();
 
     ProfileFile profile_;
+    // The profile's section of each catalogue tag, looked up again only when the profile changes:
+    // every entry of every file read asks for its section.
+    std::array<const Profile::Section*, catalogue_size> catalogue_sections_ {};
+    std::optional<uint64_t> sections_version_;
     FileHead head_;
     ReadResult result_ = ReadResult::Read;
     bool little_endian_ = false;
