@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "automation/object.h"
 
@@ -183,7 +184,14 @@ std::string double_to_text(double value)
     return text;
 }
 
-std::string Variant::to_string() const
+std::string Variant::to_string() &&
+{
+    if (auto* text = std::get_if<std::string>(&value_))
+        return std::move(*text);
+    return std::as_const(*this).to_string();
+}
+
+std::string Variant::to_string() const&
 {
     switch (type()) {
     case VarType::Empty: return "";

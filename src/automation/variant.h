@@ -92,7 +92,9 @@ public:
     double to_double() const;
     Boolean to_boolean() const;
     uint8_t to_byte() const;
-    std::string to_string() const;
+    std::string to_string() const&;
+    // The same, taking the text over instead of copying it when the variant holds one.
+    std::string to_string() &&;
     ObjectRef to_object() const;  // 13 unless Object (an empty reference is fine) or Empty
 
     /// The same coercions, chosen by type, for generic code.
