@@ -126,7 +126,7 @@ Variant Object::invoke_member(const Member& member, Args args)
         if (omitted) {
             filled[i] = params[i].omitted_value();
             bound[i] = &filled[i];
-        } else if (params[i].pass == Pass::ByValue) {
+        } else if (params[i].pass == Pass::ByValue && !params[i].converted_by_callee) {
             filled[i] = *args[i];
             bound[i] = &filled[i];
         } else {

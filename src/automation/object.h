@@ -44,6 +44,9 @@ struct Param {
     bool optional = false;
     bool has_default = false;
     Variant default_value {};
+    // The C++ function takes this one as a value of its own (not ByRef<T>): a by-value argument
+    // then needs no copy before the call, since the conversion to that value is one.
+    bool converted_by_callee = false;
 
     Param by_value() const
     {
@@ -170,10 +173,13 @@ Variant call_member(C& self, R (C::*fn)(Ps...), Args args, std::index_sequence<I
 }
 
 template<typename C, typename R, typename... Ps>
-Thunk make_thunk(R (C::*fn)(Ps...), size_t declared)
+Thunk make_thunk(R (C::*fn)(Ps...), std::vector<Param>& params)
 {
-    if (sizeof...(Ps) != declared)
+    if (sizeof...(Ps) != params.size())
         throw std::logic_error("member table and C++ signature disagree on the parameter count");
+    constexpr bool by_value[] = { !is_by_ref<std::remove_cvref_t<Ps>>::value..., false };
+    for (size_t i = 0; i < params.size(); ++i)
+        params[i].converted_by_callee = by_value[i];
     return [fn](Object& self, Args args) -> Variant {
         return call_member(static_cast<C&>(self), fn, args, std::index_sequence_for<Ps...> {});
     };
@@ -184,14 +190,14 @@ Thunk make_thunk(R (C::*fn)(Ps...), size_t declared)
 template<typename Fn>
 Member method(std::string_view name, Fn fn, std::vector<Param> params = {}, TypeName result = {})
 {
-    size_t n = params.size();
-    return Member { name, MemberKind::Method, std::move(params), result, {}, detail::make_thunk(fn, n) };
+    Thunk thunk = detail::make_thunk(fn, params);
+    return Member { name, MemberKind::Method, std::move(params), result, {}, std::move(thunk) };
 }
 template<typename Fn>
 Member property_get(std::string_view name, Fn fn, TypeName result, std::vector<Param> params = {})
 {
-    size_t n = params.size();
-    return Member { name, MemberKind::PropertyGet, std::move(params), result, {}, detail::make_thunk(fn, n) };
+    Thunk thunk = detail::make_thunk(fn, params);
+    return Member { name, MemberKind::PropertyGet, std::move(params), result, {}, std::move(thunk) };
 }
 namespace detail {
 /// The assigned value is the last parameter of the C++ function and is always by value. Filled in
@@ -209,15 +215,15 @@ template<typename Fn>
 Member property_let(std::string_view name, Fn fn, TypeName value, std::vector<Param> params = {})
 {
     detail::append_assigned_value(params, value);
-    size_t n = params.size();
-    return Member { name, MemberKind::PropertyLet, std::move(params), {}, {}, detail::make_thunk(fn, n) };
+    Thunk thunk = detail::make_thunk(fn, params);
+    return Member { name, MemberKind::PropertyLet, std::move(params), {}, {}, std::move(thunk) };
 }
 template<typename Fn>
 Member property_set(std::string_view name, Fn fn, TypeName value, std::vector<Param> params = {})
 {
     detail::append_assigned_value(params, value);
-    size_t n = params.size();
-    return Member { name, MemberKind::PropertySet, std::move(params), {}, {}, detail::make_thunk(fn, n) };
+    Thunk thunk = detail::make_thunk(fn, params);
+    return Member { name, MemberKind::PropertySet, std::move(params), {}, {}, std::move(thunk) };
 }
 /// An outgoing (event) member: only its shape, for the listing and for raising by name.
 inline Member event(std::string_view name, std::vector<Param> params)
