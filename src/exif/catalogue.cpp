@@ -62,26 +62,13 @@ constexpr std::array<CatalogueEntry, catalogue_size> catalogue { {
     { 41730, "CFAPattern" },
 } };
 
-namespace {
-
-// Tag number (16 bits in a file) to catalogue position + 1, or 0: a name is looked up for every
-// entry of every file read, and this is one load. Filled backwards, so that were a number in the
-// catalogue twice, the first would win.
-constexpr auto positions = [] {
+// Filled backwards, so that were a number in the catalogue twice, the first would win.
+constexpr std::array<uint8_t, 65536> catalogue_positions = [] {
     std::array<uint8_t, 65536> table {};
     for (size_t k = catalogue.size(); k-- > 0;)
         table[static_cast<size_t>(catalogue[k].tag)] = static_cast<uint8_t>(k + 1);
     return table;
 }();
-
-}  // namespace
-
-std::optional<size_t> catalogue_position(int32_t tag)
-{
-    if (tag < 0 || static_cast<size_t>(tag) >= positions.size() || positions[static_cast<size_t>(tag)] == 0)
-        return std::nullopt;
-    return positions[static_cast<size_t>(tag)] - 1u;
-}
 
 std::string_view catalogue_name(int32_t tag)
 {

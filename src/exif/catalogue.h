@@ -26,8 +26,17 @@ struct CatalogueEntry {
 inline constexpr size_t catalogue_size = 54;
 extern const std::array<CatalogueEntry, catalogue_size> catalogue;
 
-// A tag number's position in the catalogue, or nullopt for a number it does not know.
-std::optional<size_t> catalogue_position(int32_t tag);
+// Tag number (16 bits in a file) to catalogue position + 1, or 0.
+extern const std::array<uint8_t, 65536> catalogue_positions;
+
+// A tag number's position in the catalogue, or nullopt for a number it does not know. Inline, and
+// one load: every entry of every file read is looked up.
+inline std::optional<size_t> catalogue_position(int32_t tag)
+{
+    if (tag < 0 || static_cast<size_t>(tag) >= catalogue_positions.size() || catalogue_positions[static_cast<size_t>(tag)] == 0)
+        return std::nullopt;
+    return catalogue_positions[static_cast<size_t>(tag)] - 1u;
+}
 
 // The catalogue name of a tag number, or "Tag #" and the number for any other.
 std::string tag_name(int32_t tag);

@@ -175,10 +175,8 @@ std::optional<size_t> ExifReader::read_entry(TagRecord& record, ByteView window,
     return position;
 }
 
-const Profile::Section* ExifReader::section_for(const TagRecord& record, std::optional<size_t> position) const
+const Profile::Section* ExifReader::uncatalogued_section(const TagRecord& record) const
 {
-    if (position)
-        return catalogue_sections_[*position];
     const Profile& profile = profile_.profile();
     return profile.empty() ? nullptr : profile.section(TagName(record).view());
 }

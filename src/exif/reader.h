@@ -67,7 +67,11 @@ private:
     // catalogue position.
     std::optional<size_t> read_entry(TagRecord& record, ByteView window, size_t pos, ByteOrder order);
     // The exif.ini section of a record's tag, or nullptr.
-    const Profile::Section* section_for(const TagRecord& record, std::optional<size_t> position) const;
+    const Profile::Section* section_for(const TagRecord& record, std::optional<size_t> position) const
+    {
+        return position ? catalogue_sections_[*position] : uncatalogued_section(record);
+    }
+    const Profile::Section* uncatalogued_section(const TagRecord& record) const;
     // Appends a blank record, in the storage of an older one where there is one.
     TagRecord& next_record()
     {
