@@ -5,6 +5,9 @@
 //                 next read must pay
 //   Velmo         ImageFile put + ListInfo(True), called directly and late-bound by name,
 //                 without exif.ini and with a small one
+//   Paired        the floor with the exif.ini stat and ImageFile + ListInfo(True), file by file in
+//                 one loop, each timed on its own: its ratio counter is the figure to read on a
+//                 machine whose speed drifts, since a drift slows both sides alike
 //   Libexif       exif_data_new_from_file with its default options, then every entry of every
 //                 directory formatted with exif_entry_get_value
 #include <benchmark/benchmark.h>
@@ -162,6 +165,62 @@ void VelmoLateBound(benchmark::State& state, Ini ini)
 }
 BENCHMARK_CAPTURE(VelmoLateBound, no_ini, Ini::None);
 BENCHMARK_CAPTURE(VelmoLateBound, small_ini, Ini::Small);
+
+enum class Call { Direct, LateBound };
+
+void Paired(benchmark::State& state, Call how, Ini ini)
+{
+    using Clock = std::chrono::steady_clock;
+    use_library_folder(ini);
+    const std::string ini_path = (library_folder(ini) / "exif.ini").string();
+    auto direct = std::make_shared<exif::clsKxLumoJPGTagsA>();
+    ObjectRef late_bound = direct;
+    Variant with_lines(True);
+    auto read_and_list = [&](const std::string& path) {
+        if (how == Call::Direct) {
+            direct->LetImageFile(Variant(path));
+            benchmark::DoNotOptimize(direct->ListInfo(ByRef<Boolean>(with_lines)));
+        } else {
+            late::let(late_bound, "ImageFile", path);
+            benchmark::DoNotOptimize(late::call(late_bound, "ListInfo", True));
+        }
+    };
+    auto floor = [&](const std::string& path) {
+        open_read_close(path);
+        struct stat info;
+        benchmark::DoNotOptimize(::stat(ini_path.c_str(), &info));
+    };
+    // Each side reads files of its own, and the two take turns at going first.
+    Clock::duration floor_time {};
+    Clock::duration velmo_time {};
+    auto timed = [](auto&& work, const std::string& path, Clock::duration& total) {
+        auto start = Clock::now();
+        work(path);
+        total += Clock::now() - start;
+    };
+    size_t i = 0;
+    next_path(i);
+    bool floor_first = true;
+    for (auto _ : state) {
+        const std::string& floor_path = next_path(i);
+        const std::string& velmo_path = next_path(i);
+        if (floor_first)
+            timed(floor, floor_path, floor_time);
+        timed(read_and_list, velmo_path, velmo_time);
+        if (!floor_first)
+            timed(floor, floor_path, floor_time);
+        floor_first = !floor_first;
+    }
+    using Us = std::chrono::duration<double, std::micro>;
+    const auto files = static_cast<double>(state.iterations());
+    state.counters["floor_us"] = Us(floor_time).count() / files;
+    state.counters["velmo_us"] = Us(velmo_time).count() / files;
+    state.counters["ratio"] = Us(velmo_time).count() / Us(floor_time).count();
+}
+BENCHMARK_CAPTURE(Paired, direct_no_ini, Call::Direct, Ini::None);
+BENCHMARK_CAPTURE(Paired, direct_small_ini, Call::Direct, Ini::Small);
+BENCHMARK_CAPTURE(Paired, late_bound_no_ini, Call::LateBound, Ini::None);
+BENCHMARK_CAPTURE(Paired, late_bound_small_ini, Call::LateBound, Ini::Small);
 
 #if VELMO_BENCH_LIBEXIF
 void Libexif(benchmark::State& state)
