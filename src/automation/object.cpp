@@ -14,6 +14,9 @@ bool equals_ignoring_case(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    // Callers mostly spell a name as the table does.
+    if (a == b)
+        return true;
     // Member names are ASCII, and every late-bound call compares a few of them: no locale.
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
     for (size_t i = 0; i < a.size(); ++i) {
@@ -115,7 +118,10 @@ Variant Object::invoke_member(const Member& member, Args args)
     // are bound in a buffer on the stack rather than on the heap.
     alignas(Variant) std::array<std::byte, 8 * (sizeof(Variant) + sizeof(Variant*))> buffer;
     std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
-    std::pmr::vector<Variant> filled(params.size(), std::pmr::polymorphic_allocator<Variant>(&arena));
+    // Values of the call's own are made only for the parameters that need one; reserved up front,
+    // so that the pointers bound to them stay valid.
+    std::pmr::vector<Variant> filled(&arena);
+    filled.reserve(params.size());
     std::pmr::vector<Variant*> bound(params.size(), std::pmr::polymorphic_allocator<Variant*>(&arena));
     // Omitted trailing arguments, and the missing marker given for a typed optional parameter,
     // arrive as the parameter's default or zero value.
@@ -124,11 +130,9 @@ Variant Object::invoke_member(const Member& member, Args args)
         if (omitted && !params[i].optional)
             throw Error(err::ArgumentNotOptional, std::string(class_info().library));
         if (omitted) {
-            filled[i] = params[i].omitted_value();
-            bound[i] = &filled[i];
+            bound[i] = &filled.emplace_back(params[i].omitted_value());
         } else if (params[i].pass == Pass::ByValue && !params[i].converted_by_callee) {
-            filled[i] = *args[i];
-            bound[i] = &filled[i];
+            bound[i] = &filled.emplace_back(*args[i]);
         } else {
             bound[i] = args[i];
         }
