@@ -100,16 +100,20 @@ void use_library_folder(Ini ini) { host::set_library_folder(library_folder(ini))
 // The floor and the exif.ini change check every read must make: the least a reader that honours
 // an edited exif.ini at the next read can pay. The stat looks in the folder of the reader it is
 // compared with, so it finds the file where that reader does.
+void floor_with_ini_check(const std::string& path, const std::string& ini_path)
+{
+    open_read_close(path);
+    struct stat info;
+    benchmark::DoNotOptimize(::stat(ini_path.c_str(), &info));
+}
+
 void FloorWithIniCheck(benchmark::State& state, Ini ini)
 {
-    const std::string path = (library_folder(ini) / "exif.ini").string();
+    const std::string ini_path = (library_folder(ini) / "exif.ini").string();
     size_t i = 0;
     next_path(i);
-    for (auto _ : state) {
-        open_read_close(next_path(i));
-        struct stat info;
-        benchmark::DoNotOptimize(::stat(path.c_str(), &info));
-    }
+    for (auto _ : state)
+        floor_with_ini_check(next_path(i), ini_path);
 }
 BENCHMARK_CAPTURE(FloorWithIniCheck, no_ini, Ini::None);
 BENCHMARK_CAPTURE(FloorWithIniCheck, small_ini, Ini::Small);
@@ -185,11 +189,7 @@ void Paired(benchmark::State& state, Call how, Ini ini)
             benchmark::DoNotOptimize(late::call(late_bound, "ListInfo", True));
         }
     };
-    auto floor = [&](const std::string& path) {
-        open_read_close(path);
-        struct stat info;
-        benchmark::DoNotOptimize(::stat(ini_path.c_str(), &info));
-    };
+    auto floor = [&](const std::string& path) { floor_with_ini_check(path, ini_path); };
     // Each side reads files of its own, and the two take turns at going first.
     Clock::duration floor_time {};
     Clock::duration velmo_time {};
