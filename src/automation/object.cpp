@@ -108,14 +108,34 @@ Variant Object::invoke(DispId id, Invoke how, Args args)
     throw Error(err::MemberNotSupported, std::string(info.library));
 }
 
+namespace {
+
+// Whether the call must bind this argument to a value of its own rather than to the caller's
+// variable: an omitted argument gets its default, and a by-value parameter that the member's code
+// takes as it stands must not change the caller's variable.
+bool needs_own_value(const Param& param, const Variant& arg)
+{
+    return (arg.is_missing() && param.type.vt != VarType::Variant)
+        || (param.pass == Pass::ByValue && !param.converted_by_callee);
+}
+
+}  // namespace
+
 Variant Object::invoke_member(const Member& member, Args args)
 {
     const auto& params = member.params;
     if (args.size() > params.size())
         throw Error(err::WrongArgumentCount, std::string(class_info().library));
 
-    // Every late-bound call passes through here, and most members take a few parameters: those
-    // are bound in a buffer on the stack rather than on the heap.
+    // Most calls give every argument and bind each to the caller's variable: nothing to make.
+    bool as_given = args.size() == params.size();
+    for (size_t i = 0; as_given && i < args.size(); ++i)
+        as_given = !needs_own_value(params[i], *args[i]);
+    if (as_given)
+        return run_thunk(member, args);
+
+    // The rest are bound in a buffer on the stack rather than on the heap: most members take a
+    // few parameters.
     alignas(Variant) std::array<std::byte, 8 * (sizeof(Variant) + sizeof(Variant*))> buffer;
     std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
     // Values of the call's own are made only for the parameters that need one; reserved up front,
@@ -137,7 +157,11 @@ Variant Object::invoke_member(const Member& member, Args args)
             bound[i] = args[i];
         }
     }
+    return run_thunk(member, bound);
+}
 
+Variant Object::run_thunk(const Member& member, Args bound)
+{
     try {
         return member.thunk(*this, bound);
     } catch (Error& error) {

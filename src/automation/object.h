@@ -136,6 +136,10 @@ public:
 
 protected:
     Variant invoke_member(const Member& member, Args args);
+
+private:
+    // The member's code, with its failures turned into this class's errors.
+    Variant run_thunk(const Member& member, Args bound);
 };
 
 bool equals_ignoring_case(std::string_view a, std::string_view b);
