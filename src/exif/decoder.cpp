@@ -264,9 +264,16 @@ void apply_profile(TagRecord& record, const Profile::Section& section)
     std::string_view mapped = Profile::value(section, record.string_data);
     std::string_view layout = section.format;
     if (!mapped.empty())
-        record.string_data = std::string(mapped);
+        record.string_data.assign(mapped);
     if (layout.empty())
         return;
+    // One "@X", the usual layout: wrapped in place, in the text's own storage.
+    const size_t first = layout.find("@X");
+    if (first != std::string_view::npos && layout.find("@X", first + 2) == std::string_view::npos) {
+        record.string_data.insert(0, layout.substr(0, first));
+        record.string_data.append(layout.substr(first + 2));
+        return;
+    }
     std::string text;
     size_t from = 0;
     for (size_t at; (at = layout.find("@X", from)) != std::string_view::npos; from = at + 2) {

@@ -49,6 +49,7 @@ private:
 };
 
 constexpr size_t few_sections = 16;
+constexpr size_t few_keys = 16;
 
 bool equals_ascii_ignoring_case(std::string_view lower_text, std::string_view text)
 {
@@ -143,6 +144,10 @@ Profile Profile::parse(std::string_view text)
         current->try_emplace(lower(key), value);
     }
     for (auto& [name, section] : profile.sections_) {
+        if (section.keys.size() <= few_keys) {
+            for (const auto& [key, text] : section.keys)
+                section.few_keys.emplace_back(key, text);
+        }
         section.maps_values = true;
         section.format = value(section, "Format");
         section.maps_values = section.keys.size() > (section.keys.contains("format") ? 1u : 0u);
@@ -173,6 +178,13 @@ std::string_view Profile::value(const Section& section, std::string_view key)
     // A section that holds no key but "Format" answers without a search.
     if (!section.maps_values)
         return key.size() == 6 && equals_ascii_ignoring_case("format", key) ? section.format : std::string_view();
+    if (section.keys.size() <= few_keys) {
+        for (const auto& [lower_key, text] : section.few_keys) {
+            if (lower_key.size() == key.size() && equals_ascii_ignoring_case(lower_key, key))
+                return text;
+        }
+        return {};
+    }
     auto it = section.keys.find(LowerName(key).view());
     return it == section.keys.end() ? std::string_view() : std::string_view(it->second);
 }

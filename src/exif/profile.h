@@ -33,6 +33,9 @@ public:
         // Looked up once, for the reader, which asks for them with every tag of the section:
         std::string_view format;    // the value of the key "Format"
         bool maps_values = false;   // whether the section has keys other than "Format"
+        // The same keys in a list, searched instead of the map while there are few of them: a
+        // mapped tag asks for its text as a key in every file read.
+        std::vector<std::pair<std::string_view, std::string_view>> few_keys;
     };
 
     static constexpr size_t max_value_chars = 1023;
@@ -40,7 +43,7 @@ public:
     static Profile parse(std::string_view text);
 
     Profile() = default;
-    // Moving keeps the map's nodes, which the short list points into; copying would not.
+    // Moving keeps the maps' nodes, which the short lists point into; copying would not.
     Profile(Profile&&) = default;
     Profile& operator=(Profile&&) = default;
     Profile(const Profile&) = delete;

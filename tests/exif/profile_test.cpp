@@ -78,6 +78,25 @@ TEST(ExifProfile, ManySectionsAnswerTheSame)
     }
 }
 
+TEST(ExifProfile, ManyKeysAnswerTheSame)
+{
+    // Few keys are searched in a list, many in a map: both ignore case, and both keep the first line.
+    for (int keys : { 3, 40 }) {
+        std::string text = "[Flash]\n";
+        for (int i = 0; i < keys; ++i)
+            text += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\nkey" + std::to_string(i) + "=later\n";
+        text += "Format=<@X>\n";
+        Profile profile = Profile::parse(text);
+        const Profile::Section* section = profile.section("flash");
+        ASSERT_NE(section, nullptr);
+        for (int i = 0; i < keys; ++i)
+            EXPECT_EQ(Profile::value(*section, "KEY" + std::to_string(i)), std::to_string(i)) << keys;
+        EXPECT_EQ(Profile::value(*section, "Key" + std::to_string(keys)), "") << keys;
+        EXPECT_EQ(Profile::value(*section, "Ke"), "") << keys;
+        EXPECT_EQ(section->format, "<@X>") << keys;
+    }
+}
+
 TEST(ExifProfile, LinesThatAreNotUtf8AreReadAsLatin1)
 {
     // A file saved in a single-byte code page, with one line of UTF-8 among them: keys and values

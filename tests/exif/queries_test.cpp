@@ -365,6 +365,15 @@ TEST_F(ExifQueries, ExifIniMapsAndWrapsDisplayTexts)
     EXPECT_EQ(meta_info(reader, 274).second, "1");
 }
 
+TEST_F(ExifQueries, ExifIniTemplateMayHoldTheTextMoreThanOnce)
+{
+    write_ini("[Model]\nFormat=@X (@X)\n[Make]\nMaker=Made by\nFormat=@X@X!\n");
+    ObjectRef reader = new_reader();
+    open(reader, "twice.jpg", Layout { ByteOrder::LittleEndian, { ascii(271, "Maker"), ascii(272, "Cam") } });
+    EXPECT_EQ(meta_info(reader, 272).second, "Cam (Cam)");
+    EXPECT_EQ(meta_info(reader, 271).second, "Made byMade by!");
+}
+
 TEST_F(ExifQueries, ExifIniInALegacyCodePageMatchesAccentedTexts)
 {
     write_ini("[Make]\nCaf\xE9=Coffee \xE0 la carte\n");
