@@ -40,6 +40,24 @@ double value_field_number(const uint8_t* field, ByteOrder order, int32_t format,
     raise(err::InvalidArgument);
 }
 
+// Reads one entry's id, field type, length and value field into record; returns the tag's
+// catalogue position.
+std::optional<size_t> read_entry(TagRecord& record, ByteView window, size_t pos, ByteOrder order)
+{
+    constexpr size_t entry_size = 12;
+    if (pos > window.size() || window.size() - pos < entry_size)
+        read_cut_entry(record, window.clipped(pos, entry_size), order);
+    // A whole entry: its fields straight from its bytes, bounds checked once above.
+    const uint8_t* entry = window.data() + pos;
+    record.id = load_u16(entry, order);
+    auto position = catalogue_position(record.id);
+    record.catalogue_name = position ? catalogue[*position].name : std::string_view();
+    record.format = load_u16(entry + 2, order);
+    record.length = Long(int64_t(load_u32(entry + 4, order))).value();
+    record.data = value_field_number(entry + 8, order, record.format, record.length);
+    return position;
+}
+
 std::optional<size_t> find_signature(ByteView window)
 {
     size_t at = window.chars().find(signature);
@@ -159,37 +177,10 @@ std::shared_ptr<std::vector<TagRecord>> ExifReader::fresh_list()
     return list;
 }
 
-std::optional<size_t> ExifReader::read_entry(TagRecord& record, ByteView window, size_t pos, ByteOrder order)
-{
-    constexpr size_t entry_size = 12;
-    if (pos > window.size() || window.size() - pos < entry_size)
-        read_cut_entry(record, window.clipped(pos, entry_size), order);
-    // A whole entry: its fields straight from its bytes, bounds checked once above.
-    const uint8_t* entry = window.data() + pos;
-    record.id = load_u16(entry, order);
-    auto position = catalogue_position(record.id);
-    record.catalogue_name = position ? catalogue[*position].name : std::string_view();
-    record.format = load_u16(entry + 2, order);
-    record.length = Long(int64_t(load_u32(entry + 4, order))).value();
-    record.data = value_field_number(entry + 8, order, record.format, record.length);
-    return position;
-}
-
 const Profile::Section* ExifReader::uncatalogued_section(const TagRecord& record) const
 {
     const Profile& profile = profile_.profile();
     return profile.empty() ? nullptr : profile.section(TagName(record).view());
-}
-
-TagRecord& ExifReader::reused_record()
-{
-    // A blank record in the storage of an older one.
-    TagRecord& blank = (*records_)[used_records_++];
-    blank.id = blank.format = blank.length = 0;
-    blank.catalogue_name = {};
-    blank.data.reset();
-    blank.string_data.clear();
-    return blank;
 }
 
 }  // namespace velmo::exif

@@ -63,9 +63,6 @@ private:
     ReadResult read_window(ByteView window);
     // Appends a directory's entries; returns the number that the entry with link_tag shows, if any.
     std::optional<int32_t> read_directory(ByteView window, size_t tiff, int32_t offset, int32_t link_tag);
-    // Reads one entry's id, field type, length and value field into record; returns the tag's
-    // catalogue position.
-    std::optional<size_t> read_entry(TagRecord& record, ByteView window, size_t pos, ByteOrder order);
     // The exif.ini section of a record's tag, or nullptr.
     const Profile::Section* section_for(const TagRecord& record, std::optional<size_t> position) const
     {
@@ -76,12 +73,17 @@ private:
     TagRecord& next_record()
     {
         auto& records = *records_;
-        if (used_records_ < records.size())
-            return reused_record();
+        if (used_records_ < records.size()) {
+            TagRecord& blank = records[used_records_++];
+            blank.id = blank.format = blank.length = 0;
+            blank.catalogue_name = {};
+            blank.data.reset();
+            blank.string_data.clear();
+            return blank;
+        }
         ++used_records_;
         return records.emplace_back();
     }
-    TagRecord& reused_record();
     // A list for a new read: a kept one nobody else holds (with its old records), or a new one.
     std::shared_ptr<std::vector<TagRecord>> fresh_list();
 
