@@ -5,6 +5,10 @@
 //                 next read must pay
 //   Velmo         ImageFile put + ListInfo(True), called directly and late-bound by name,
 //                 without exif.ini and with a small one
+//   SystemCall, VelmoListInfo
+//                 a getppid alone; ListInfo(True) of one read alone and after a getppid: what a
+//                 system call costs the work after it (page-table isolation empties the TLB at
+//                 every one)
 //   Paired        the floor with the exif.ini stat and ImageFile + ListInfo(True), file by file in
 //                 one loop, each timed on its own: its ratio counter is the figure to read on a
 //                 machine whose speed drifts, since a drift slows both sides alike
@@ -14,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <chrono>
 #include <filesystem>
@@ -145,16 +150,27 @@ void VelmoReadOnly(benchmark::State& state)
 }
 BENCHMARK(VelmoReadOnly);
 
-void VelmoListInfoOnly(benchmark::State& state)
+void SystemCall(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(::syscall(SYS_getppid));
+}
+BENCHMARK(SystemCall);
+
+void VelmoListInfo(benchmark::State& state, bool after_system_call)
 {
     use_library_folder(Ini::None);
     exif::clsKxLumoJPGTagsA reader;
     reader.LetImageFile(Variant(corpus().paths[1]));
     Variant with_lines(True);
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (after_system_call)
+            benchmark::DoNotOptimize(::syscall(SYS_getppid));
         benchmark::DoNotOptimize(reader.ListInfo(ByRef<Boolean>(with_lines)));
+    }
 }
-BENCHMARK(VelmoListInfoOnly);
+BENCHMARK_CAPTURE(VelmoListInfo, alone, false);
+BENCHMARK_CAPTURE(VelmoListInfo, after_system_call, true);
 
 void VelmoLateBound(benchmark::State& state, Ini ini)
 {
