@@ -27,7 +27,9 @@ void append_fixed_text(std::string& text, double value, int decimals)
         text.append(buffer, end);
         return;
     }
-    const double whole = std::trunc(scaled);
+    // Below 9e15 the cast truncates exactly, without a call to trunc.
+    const auto truncated = static_cast<int64_t>(scaled);
+    const auto whole = static_cast<double>(truncated);
     const double fraction = std::fabs(scaled - whole);
     bool away_from_zero = fraction > 0.5;
     if (fraction == 0.5) {
@@ -35,7 +37,7 @@ void append_fixed_text(std::string& text, double value, int decimals)
         double error = std::fma(value, scale, -scaled);
         away_from_zero = error == 0 || (error > 0) == (scaled > 0);
     }
-    uint64_t units = static_cast<uint64_t>(std::fabs(whole)) + (away_from_zero ? 1 : 0);
+    uint64_t units = static_cast<uint64_t>(truncated < 0 ? -truncated : truncated) + (away_from_zero ? 1 : 0);
 
     // The digits of units from the last, with the decimal point before the last `decimals` of them
     // and at least one digit before it, made in place and appended in one go: every rational of
