@@ -352,6 +352,9 @@ void decode_tag_value(TagRecord& record, const EntryPlace& place, const Profile:
     // NULs go; the other bytes are Latin-1 characters, written as UTF-8. Only texts holding the
     // file's bytes can have either: numbers are written in plain digits.
     if (shows_raw_bytes(record) || record.format == Undefined) {
+        // Most texts end in their NUL: it goes without a pass over the text.
+        while (!text.empty() && text.back() == '\0')
+            text.pop_back();
         ByteKinds kinds = byte_kinds(text);
         if (kinds.nul)
             std::erase(text, '\0');
