@@ -110,14 +110,12 @@ Variant Object::invoke(DispId id, Invoke how, Args args)
 
 namespace {
 
-// Whether the call must bind this argument to a value of its own rather than to the caller's
-// variable: an omitted argument gets its default, and a by-value parameter that the member's code
-// takes as it stands must not change the caller's variable.
-bool needs_own_value(const Param& param, const Variant& arg)
-{
-    return (arg.is_missing() && param.type.vt != VarType::Variant)
-        || (param.pass == Pass::ByValue && !param.converted_by_callee);
-}
+// The missing marker given for a typed parameter stands for an omitted argument.
+bool given_as_missing(const Param& param, const Variant& arg) { return arg.is_missing() && param.type.vt != VarType::Variant; }
+
+// A by-value parameter that the member's code takes as it stands gets a copy, so that the code
+// cannot change the caller's variable.
+bool copied_for_the_call(const Param& param) { return param.pass == Pass::ByValue && !param.converted_by_callee; }
 
 }  // namespace
 
@@ -130,7 +128,7 @@ Variant Object::invoke_member(const Member& member, Args args)
     // Most calls give every argument and bind each to the caller's variable: nothing to make.
     bool as_given = args.size() == params.size();
     for (size_t i = 0; as_given && i < args.size(); ++i)
-        as_given = !needs_own_value(params[i], *args[i]);
+        as_given = !given_as_missing(params[i], *args[i]) && !copied_for_the_call(params[i]);
     if (as_given)
         return run_thunk(member, args);
 
@@ -146,12 +144,12 @@ Variant Object::invoke_member(const Member& member, Args args)
     // Omitted trailing arguments, and the missing marker given for a typed optional parameter,
     // arrive as the parameter's default or zero value.
     for (size_t i = 0; i < params.size(); ++i) {
-        bool omitted = i >= args.size() || (args[i]->is_missing() && params[i].type.vt != VarType::Variant);
+        bool omitted = i >= args.size() || given_as_missing(params[i], *args[i]);
         if (omitted && !params[i].optional)
             throw Error(err::ArgumentNotOptional, std::string(class_info().library));
         if (omitted) {
             bound[i] = &filled.emplace_back(params[i].omitted_value());
-        } else if (params[i].pass == Pass::ByValue && !params[i].converted_by_callee) {
+        } else if (copied_for_the_call(params[i])) {
             bound[i] = &filled.emplace_back(*args[i]);
         } else {
             bound[i] = args[i];
