@@ -63,6 +63,17 @@ bool equals_ascii_ignoring_case(std::string_view lower_text, std::string_view te
     return true;
 }
 
+// The value listed under a lower-case name equal to name in any case, or nullptr.
+template<typename T>
+const T* find_in_short_list(const std::vector<std::pair<std::string_view, T>>& list, std::string_view name)
+{
+    for (const auto& [lower_name, value] : list) {
+        if (lower_name.size() == name.size() && equals_ascii_ignoring_case(lower_name, name))
+            return &value;
+    }
+    return nullptr;
+}
+
 // Cuts after max characters, counting a UTF-8 sequence as one character.
 std::string_view cut_to_chars(std::string_view text, size_t max)
 {
@@ -160,11 +171,8 @@ Profile Profile::parse(std::string_view text)
 const Profile::Section* Profile::section(std::string_view name) const
 {
     if (sections_.size() <= few_sections) {
-        for (const auto& [lower_name, found] : few_sections_) {
-            if (lower_name.size() == name.size() && equals_ascii_ignoring_case(lower_name, name))
-                return found;
-        }
-        return nullptr;
+        auto found = find_in_short_list(few_sections_, name);
+        return found ? *found : nullptr;
     }
     auto it = sections_.find(LowerName(name).view());
     return it == sections_.end() ? nullptr : &it->second;
@@ -179,11 +187,8 @@ std::string_view Profile::value(const Section& section, std::string_view key)
     if (!section.maps_values)
         return key.size() == 6 && equals_ascii_ignoring_case("format", key) ? section.format : std::string_view();
     if (section.keys.size() <= few_keys) {
-        for (const auto& [lower_key, text] : section.few_keys) {
-            if (lower_key.size() == key.size() && equals_ascii_ignoring_case(lower_key, key))
-                return text;
-        }
-        return {};
+        auto found = find_in_short_list(section.few_keys, key);
+        return found ? *found : std::string_view();
     }
     auto it = section.keys.find(LowerName(key).view());
     return it == section.keys.end() ? std::string_view() : std::string_view(it->second);
