@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 namespace velmo::gfx {
@@ -50,12 +51,31 @@ Bitmap& Bitmap::operator=(const Bitmap& other)
     return *this;
 }
 
+// A pixel word is a wchar_t here, and the C library's wmemset stores a long run about twice as
+// fast as a plain loop: every background painted (a BackColor, a Cls, a Refresh) is such a run.
+// A short one (an edge, a frame's side) is cheaper stored in place than through a call.
+static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+constexpr size_t short_run = 32;
+
 void Bitmap::fill(Rect area, Color color)
 {
     Rect clipped = area.intersected(rect());
-    uint32_t word = color.to_pixel();
+    if (clipped.is_empty())
+        return;
+    const uint32_t word = color.to_pixel();
+    auto run = [word](uint32_t* from, size_t count) {
+        if (count < short_run)
+            std::fill_n(from, count, word);
+        else
+            std::wmemset(reinterpret_cast<wchar_t*>(from), static_cast<wchar_t>(word), count);
+    };
+    // Whole rows follow each other: one run for all of them.
+    if (clipped.width == size_.width) {
+        run(scanline(clipped.top()), static_cast<size_t>(clipped.width) * static_cast<size_t>(clipped.height));
+        return;
+    }
     for (int y = clipped.top(); y < clipped.bottom(); ++y)
-        std::fill_n(scanline(y) + clipped.left(), clipped.width, word);
+        run(scanline(y) + clipped.left(), static_cast<size_t>(clipped.width));
 }
 
 void Bitmap::copy_from(const Bitmap& source, Rect source_area, Point destination)

@@ -82,6 +82,27 @@ TEST(Bitmap, FillIsClipped)
     empty.fill(Color { 1, 1, 1 });
 }
 
+// Areas as wide as the bitmap are filled as one run over their rows, others a row at a time, short
+// runs and long ones alike: the rows above and below keep their pixels, and so do the columns
+// beside a narrower area.
+TEST(Bitmap, FillCoversExactlyItsRows)
+{
+    const Rect areas[] = { { 0, 1, 40, 2 }, { -3, 2, 50, 1 }, { 0, -4, 40, 20 }, { 1, 0, 4, 4 }, { 2, 1, 36, 3 }, { 0, 4, 40, 3 } };
+    for (Rect area : areas) {
+        Bitmap b = marked({ 40, 4 });
+        const Bitmap before = b;
+        b.fill(area, Color { 9, 8, 7 });
+        Rect inside = area.intersected(b.rect());
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                bool filled = x >= inside.left() && x < inside.right() && y >= inside.top() && y < inside.bottom();
+                ASSERT_EQ(b.word(x, y), filled ? Color(9, 8, 7).to_pixel() : before.word(x, y))
+                    << area.x << "," << area.y << " " << area.width << "x" << area.height << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 // Memory owned by someone else (a segment shared with a display server) is used in place and
 // handed back exactly once, by whichever bitmap holds it last.
 TEST(Bitmap, OutsideStorageIsUsedInPlaceAndReleasedOnce)
