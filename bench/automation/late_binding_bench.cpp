@@ -1,6 +1,10 @@
 // The cost of one late-bound call as the painters make it: Line with six by-value arguments, found
-// by name on an object with a member table of ordinary size.
+// by name on an object with a member table of ordinary size; and a property read by name on an
+// object with as many members as a host form, its own last in the table.
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 #include "automation/late.h"
 
@@ -58,6 +62,38 @@ void BM_LateBoundPropertyRead(benchmark::State& state)
         benchmark::DoNotOptimize(late::get(target, "ScaleHeight").to_double());
 }
 BENCHMARK(BM_LateBoundPropertyRead);
+
+// Target's members after a hundred others, as a form's own follow the surface members it shares.
+class LargeTarget : public Target {
+public:
+    static const ClassInfo& info()
+    {
+        static const std::vector<std::string> fillers = [] {
+            std::vector<std::string> names;
+            for (int i = 0; i < 100; ++i)
+                names.push_back("Member" + std::to_string(i));
+            return names;
+        }();
+        static const ClassInfo table = [] {
+            ClassInfo made { "Bench", "LargeTarget", Creatable::No, {} };
+            for (const auto& name : fillers)
+                made.members.push_back(property_get(name, &Target::ScaleWidth, TypeName::of(VarType::Double)));
+            for (const auto& member : Target::info().members)
+                made.members.push_back(member);
+            return made;
+        }();
+        return table;
+    }
+    const ClassInfo& class_info() const override { return info(); }
+};
+
+void BM_LateBoundPropertyReadInALargeTable(benchmark::State& state)
+{
+    ObjectRef target = std::make_shared<LargeTarget>();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(late::get(target, "ScaleHeight").to_double());
+}
+BENCHMARK(BM_LateBoundPropertyReadInALargeTable);
 
 }  // namespace
 }  // namespace velmo

@@ -3,12 +3,19 @@
 #include <array>
 #include <cctype>
 #include <cstddef>
+#include <cstring>
 #include <memory_resource>
 #include <new>
 
 #include "automation/late.h"
 
 namespace velmo {
+
+namespace {
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+}  // namespace
 
 bool equals_ignoring_case(std::string_view a, std::string_view b)
 {
@@ -18,9 +25,8 @@ bool equals_ignoring_case(std::string_view a, std::string_view b)
     if (a == b)
         return true;
     // Member names are ASCII, and every late-bound call compares a few of them: no locale.
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
     for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
+        if (lower_ascii(a[i]) != lower_ascii(b[i]))
             return false;
     }
     return true;
@@ -67,16 +73,95 @@ DispId ClassInfo::dispid_of(size_t index) const
     return id;
 }
 
-const Member* Object::find_member(std::string_view name, Invoke how) const
+namespace {
+
+// The name's first and last eight bytes (fewer when shorter) in lower case, its length and the
+// kind: a name's accessors hash apart, and two names alike in all of that only probe further.
+size_t name_hash(std::string_view name, MemberKind kind)
 {
-    const auto& members = class_info().members;
-    auto find = [&](MemberKind kind) -> const Member* {
-        for (const auto& m : members) {
+    constexpr uint64_t letters_lowered = 0x2020202020202020;  // the bit that tells an ASCII letter's case
+    constexpr uint64_t multiplier = 0x9E3779B97F4A7C15;
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (name.size() >= 8) {
+        std::memcpy(&head, name.data(), 8);
+        std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    } else {
+        for (char c : name)
+            head = head << 8 | static_cast<unsigned char>(c);
+    }
+    uint64_t hash = (name.size() << 2 | static_cast<uint64_t>(kind)) * multiplier;
+    hash = ((hash ^ (head | letters_lowered)) * multiplier) ^ ((tail | letters_lowered) * multiplier);
+    return static_cast<size_t>(hash ^ (hash >> 32));
+}
+
+}  // namespace
+
+// Open addressing: each slot holds a member's position + 1, or 0 when empty; at most half full.
+struct MemberIndex::Table {
+    const Member* members;
+    size_t count;
+    std::vector<uint32_t> slots;
+
+    explicit Table(const std::vector<Member>& table) : members(table.data()), count(table.size())
+    {
+        size_t size = 8;
+        while (size < 2 * count)
+            size *= 2;
+        slots.assign(size, 0);
+        for (size_t i = 0; i < count; ++i) {
+            // A later member of the same kind and name is never the one found.
+            if (lookup(table[i].name, table[i].kind))
+                continue;
+            size_t at = name_hash(table[i].name, table[i].kind) & (slots.size() - 1);
+            while (slots[at] != 0)
+                at = (at + 1) & (slots.size() - 1);
+            slots[at] = static_cast<uint32_t>(i + 1);
+        }
+    }
+
+    const Member* lookup(std::string_view name, MemberKind kind) const
+    {
+        for (size_t at = name_hash(name, kind) & (slots.size() - 1); slots[at] != 0; at = (at + 1) & (slots.size() - 1)) {
+            const Member& m = members[slots[at] - 1];
             if (m.kind == kind && equals_ignoring_case(m.name, name))
                 return &m;
         }
         return nullptr;
-    };
+    }
+};
+
+void MemberIndex::reset() { delete table_.exchange(nullptr); }
+
+const Member* MemberIndex::find(const std::vector<Member>& members, std::string_view name, MemberKind kind) const
+{
+    const Table* table = table_.load(std::memory_order_acquire);
+    if (table && table->members == members.data() && table->count == members.size())
+        return table->lookup(name, kind);
+    return find_slowly(members, name, kind);
+}
+
+const Member* MemberIndex::find_slowly(const std::vector<Member>& members, std::string_view name, MemberKind kind) const
+{
+    if (!table_.load(std::memory_order_acquire)) {
+        auto built = std::make_unique<Table>(members);
+        Table* expected = nullptr;
+        if (table_.compare_exchange_strong(expected, built.get(), std::memory_order_acq_rel))
+            built.release();
+        return find(members, name, kind);
+    }
+    // A table made before members were added (or moved) no longer describes them: walk them.
+    for (const auto& m : members) {
+        if (m.kind == kind && equals_ignoring_case(m.name, name))
+            return &m;
+    }
+    return nullptr;
+}
+
+const Member* Object::find_member(std::string_view name, Invoke how) const
+{
+    const ClassInfo& info = class_info();
+    auto find = [&](MemberKind kind) { return info.index.find(info.members, name, kind); };
     switch (how) {
     case Invoke::Call:
         if (auto* m = find(MemberKind::Method))

@@ -4,6 +4,7 @@
 // creatable flag all come from it.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <span>
@@ -102,6 +103,33 @@ struct Enumeration {
     std::vector<std::pair<std::string_view, int32_t>> values;
 };
 
+/// Finds a class's members by name without a walk over the whole table: every late-bound call
+/// by name asks, and a host form has some hundred members. Built at the first lookup; a copy
+/// builds its own.
+class MemberIndex {
+public:
+    MemberIndex() = default;
+    MemberIndex(const MemberIndex&) noexcept { }
+    MemberIndex& operator=(const MemberIndex&) noexcept
+    {
+        reset();
+        return *this;
+    }
+    ~MemberIndex() { reset(); }
+
+    /// The first member of `kind` in `members` named `name` in any letter case, or nullptr.
+    const Member* find(const std::vector<Member>& members, std::string_view name, MemberKind kind) const;
+
+private:
+    struct Table;
+    void reset();
+    // Builds the table, or walks members that the table no longer describes.
+    const Member* find_slowly(const std::vector<Member>& members, std::string_view name, MemberKind kind) const;
+
+    // Threads that look up at once may each build a table; the first one stored is kept.
+    mutable std::atomic<Table*> table_ { nullptr };
+};
+
 struct ClassInfo {
     std::string_view library;  // "Velmo10"
     std::string_view name;     // "clsKxVelmo10A"
@@ -110,6 +138,7 @@ struct ClassInfo {
     std::string_view event_interface {};          // "__clsKxLumoPickColFromMouseA"
     std::vector<Member> events {};                // outgoing members, no thunks
     DispId first_id = first_dispid;               // an event interface numbers its members from 1
+    MemberIndex index {};                         // members by name, for find_member
 
     /// Property get and put of one name share a dispatch id; members get ids in table order.
     DispId dispid_of(size_t index) const;

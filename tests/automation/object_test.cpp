@@ -111,6 +111,66 @@ TEST(LateBinding, ArgumentsAndResults)
     EXPECT_VELMO_ERROR(late::set(sample, "Name", sample), err::MemberNotSupported, "SampleLib");
 }
 
+// Names that agree in length and in their first and last eight letters, in either letter case,
+// with duplicates and accessors of one name: each lookup finds the first member of its kind.
+TEST(LateBinding, MemberIndexFindsTheFirstOfItsKind)
+{
+    auto member = [](std::string_view name, MemberKind kind) { return Member { name, kind }; };
+    std::vector<Member> members {
+        member("ScaleWidth", MemberKind::PropertyGet),
+        member("ScaleWidth", MemberKind::PropertyLet),
+        member("scalewidth", MemberKind::PropertyGet),  // a second get of the same name: never found
+        member("PrefixAAAmiddle1Suffix12", MemberKind::Method),
+        member("PrefixAAAmiddle2Suffix12", MemberKind::Method),
+        member("PrefixAAAmiddle3Suffix12", MemberKind::Method),
+        member("Line", MemberKind::Method),
+        member("A", MemberKind::Method),
+        member("", MemberKind::Method),
+    };
+    for (int i = 0; i < 200; ++i)
+        members.push_back(member(i % 2 ? "Filler" : "filler", MemberKind::Method));
+
+    MemberIndex index;
+    struct Case {
+        std::string_view name;
+        MemberKind kind;
+        int expected;  // position in members, or -1 for none
+    };
+    const Case cases[] = {
+        { "SCALEWIDTH", MemberKind::PropertyGet, 0 },
+        { "scaleWidth", MemberKind::PropertyLet, 1 },
+        { "ScaleWidth", MemberKind::Method, -1 },
+        { "ScaleWidth", MemberKind::PropertySet, -1 },
+        { "prefixaaamiddle2suffix12", MemberKind::Method, 4 },
+        { "PrefixAAAmiddle3Suffix12", MemberKind::Method, 5 },
+        { "PrefixAAAmiddle4Suffix12", MemberKind::Method, -1 },
+        { "line", MemberKind::Method, 6 },
+        { "Lin", MemberKind::Method, -1 },
+        { "a", MemberKind::Method, 7 },
+        { "", MemberKind::Method, 8 },
+        { "FILLER", MemberKind::Method, 9 },
+    };
+    auto check = [&](const MemberIndex& index, const std::vector<Member>& table) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const Member* found = index.find(table, c.name, c.kind);
+            if (c.expected < 0)
+                EXPECT_EQ(found, nullptr);
+            else
+                EXPECT_EQ(found, &table[static_cast<size_t>(c.expected)]);
+        }
+    };
+    check(index, members);
+    // A copy (of a class's member table, say) builds its own index, over its own members.
+    const std::vector<Member> copied_members = members;
+    const MemberIndex copy = index;
+    check(copy, copied_members);
+    // Members added after the first lookup are still found.
+    members.push_back(member("Added", MemberKind::Method));
+    EXPECT_EQ(index.find(members, "added", MemberKind::Method), &members.back());
+    EXPECT_EQ(index.find(members, "Line", MemberKind::Method), &members[6]);
+}
+
 TEST(LateBinding, DispatchIdsFollowTheTable)
 {
     const auto& info = Sample::info();
