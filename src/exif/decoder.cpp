@@ -33,18 +33,12 @@ struct RationalText {
 
 RationalText read_rational(ByteView raw, size_t pos, ByteOrder order, Sign sign)
 {
-    double numerator = 0;
-    double denominator = 0;
-    if (sign == Sign::Signed) {
-        numerator = static_cast<double>(raw.read_signed(pos, 4, order));
-        denominator = static_cast<double>(raw.read_signed(pos + 4, 4, order));
-    } else {
-        numerator = static_cast<double>(raw.read_unsigned(pos, 4, order));
-        denominator = static_cast<double>(raw.read_unsigned(pos + 4, 4, order));
-    }
-    RationalText result { numerator, denominator, std::nullopt };
-    if (denominator != 0)
-        result.quotient = numerator / denominator;
+    const auto numerator_bits = static_cast<uint32_t>(raw.read_unsigned(pos, 4, order));
+    const auto denominator_bits = static_cast<uint32_t>(raw.read_unsigned(pos + 4, 4, order));
+    auto number = [sign](uint32_t bits) { return sign == Sign::Signed ? static_cast<double>(static_cast<int32_t>(bits)) : static_cast<double>(bits); };
+    RationalText result { number(numerator_bits), number(denominator_bits), std::nullopt };
+    if (result.denominator != 0)
+        result.quotient = result.numerator / result.denominator;
     return result;
 }
 
@@ -338,7 +332,10 @@ void decode_tag_value(TagRecord& record, const EntryPlace& place, const Profile:
             list_count(record);
         text.clear();
     } else if (shows_raw_bytes(record)) {
-        text.assign(raw.chars());  // in the record's own storage, which a reader reuses
+        // In the record's own storage, which a reader reuses; cleared and appended rather than
+        // assigned, which takes the general replace.
+        text.clear();
+        text.append(raw.chars());
     } else {
         // Written into the record's own storage; a fault leaves no part of a text behind.
         text.clear();
