@@ -145,7 +145,9 @@ SwayServer::SwayServer(gfx::Size output, const std::vector<std::string>& config)
     {
         std::ofstream file(folder_ / "config");
         file << "output HEADLESS-1 resolution " << output.width << "x" << output.height << " position 0,0\n";
-        file << "default_border none\nfocus_follows_mouse no\n";
+        // No X server of sway's own: tests beside this one run private X servers, whose display
+        // numbers it must not take.
+        file << "default_border none\nfocus_follows_mouse no\nxwayland disable\n";
         file << "seat * xcursor_theme velmo-blank 24\n";
         for (const std::string& line : config)
             file << line << "\n";
