@@ -105,7 +105,8 @@ struct Enumeration {
 
 /// Finds a class's members by name without a walk over the whole table: every late-bound call
 /// by name asks, and a host form has some hundred members. Built at the first lookup; a copy
-/// builds its own.
+/// builds its own. Members added to the table later are still found (by a walk); members changed
+/// in place after a lookup are not supported.
 class MemberIndex {
 public:
     MemberIndex() = default;
