@@ -95,9 +95,13 @@ size_t name_hash(std::string_view name, MemberKind kind)
     return static_cast<size_t>(hash ^ (hash >> 32));
 }
 
+bool is_named(const Member& member, std::string_view name, MemberKind kind) { return member.kind == kind && equals_ignoring_case(member.name, name); }
+
 }  // namespace
 
 // Open addressing: each slot holds a member's position + 1, or 0 when empty; at most half full.
+// Members go in in table order, so along a name's probe chain its first member comes before any
+// later one of the same kind and name, and is the one found.
 struct MemberIndex::Table {
     const Member* members;
     size_t count;
@@ -110,9 +114,6 @@ struct MemberIndex::Table {
             size *= 2;
         slots.assign(size, 0);
         for (size_t i = 0; i < count; ++i) {
-            // A later member of the same kind and name is never the one found.
-            if (lookup(table[i].name, table[i].kind))
-                continue;
             size_t at = name_hash(table[i].name, table[i].kind) & (slots.size() - 1);
             while (slots[at] != 0)
                 at = (at + 1) & (slots.size() - 1);
@@ -124,7 +125,7 @@ struct MemberIndex::Table {
     {
         for (size_t at = name_hash(name, kind) & (slots.size() - 1); slots[at] != 0; at = (at + 1) & (slots.size() - 1)) {
             const Member& m = members[slots[at] - 1];
-            if (m.kind == kind && equals_ignoring_case(m.name, name))
+            if (is_named(m, name, kind))
                 return &m;
         }
         return nullptr;
@@ -152,7 +153,7 @@ const Member* MemberIndex::find_slowly(const std::vector<Member>& members, std::
     }
     // A table made before members were added (or moved) no longer describes them: walk them.
     for (const auto& m : members) {
-        if (m.kind == kind && equals_ignoring_case(m.name, name))
+        if (is_named(m, name, kind))
             return &m;
     }
     return nullptr;
