@@ -93,36 +93,80 @@ double apply(RationalFormula::Kind kind, double value)
     return value;
 }
 
-bool is_rational_list(const TagRecord& record)
+// How an entry shows its value, decided once from its field type, tag number and length.
+enum class Display : uint8_t {
+    Nothing,       // field type 0: ""
+    Bytes,         // ASCII, and UNDEFINED without a display of its own: the raw bytes as they are
+    Unsigned,      // BYTE, SHORT, LONG, FLOAT, DOUBLE: the first component
+    Signed,        // SBYTE, SSHORT, SLONG: the first component
+    Rational,      // one rational, or any number of them with a formula: the first one
+    RationalList,  // two or more rationals without a formula: every one
+    Version,       // ExifVersion, FlashPixVersion: "major.minor"
+    Components,    // ComponentsConfiguration: a channel name per byte
+    MakerNote,     // its printable ASCII bytes
+    ByteNumber,    // FileSource, SceneType: the first byte's number
+};
+
+struct Decoding {
+    Display display = Display::Nothing;
+    std::optional<RationalFormula> formula;  // only for Display::Rational
+};
+
+Decoding decoding_for(const TagRecord& record)
 {
-    return (record.format == Rational || record.format == SRational) && record.length >= 2 && !formula_for(record.format, record.id);
+    switch (record.format) {
+    case 0:
+        return { Display::Nothing };
+    case Ascii:
+        return { Display::Bytes };
+    case SByte:
+    case SShort:
+    case SLong:
+        return { Display::Signed };
+    case Rational:
+    case SRational: {
+        auto formula = formula_for(record.format, record.id);
+        return { !formula && record.length >= 2 ? Display::RationalList : Display::Rational, formula };
+    }
+    case Undefined:
+        switch (record.id) {
+        case tag::ExifVersion:
+        case tag::FlashPixVersion: return { Display::Version };
+        case tag::ComponentsConfiguration: return { Display::Components };
+        case tag::MakerNote: return { Display::MakerNote };
+        case tag::FileSource:
+        case tag::SceneType: return { Display::ByteNumber };
+        default: return { Display::Bytes };
+        }
+    default:
+        return { Display::Unsigned };
+    }
 }
 
 // The list's counter is 16-bit: a longer list overflows.
 Integer list_count(const TagRecord& record) { return Integer(int64_t(record.length)); }
 
-// A rational entry's display text (Latin-1), appended to `out`, and its new number.
-void decode_rational(TagRecord& record, ByteView raw, ByteOrder order, std::string& out)
+// A rational list: every component, with three decimals, joined by "/".
+void append_rational_list(const TagRecord& record, ByteView raw, ByteOrder order, std::string& out)
 {
     Sign sign = record.format == SRational ? Sign::Signed : Sign::Unsigned;
-    auto formula = formula_for(record.format, record.id);
-    if (is_rational_list(record)) {
-        // Every component, with three decimals, joined by "/".
-        Integer count = list_count(record);
-        for (int j = 0; j < count.value(); ++j) {
-            RationalText piece = read_rational(raw, static_cast<size_t>(j) * 8, order, sign);
-            if (j > 0)
-                out += '/';
-            // A piece with denominator 0 has no quotient; it shows its own fraction instead.
-            if (piece.quotient)
-                append_fixed_text(out, *piece.quotient, 3);
-            else
-                piece.append_to(out);
-        }
-        return;
+    Integer count = list_count(record);
+    for (int j = 0; j < count.value(); ++j) {
+        RationalText piece = read_rational(raw, static_cast<size_t>(j) * 8, order, sign);
+        if (j > 0)
+            out += '/';
+        // A piece with denominator 0 has no quotient; it shows its own fraction instead.
+        if (piece.quotient)
+            append_fixed_text(out, *piece.quotient, 3);
+        else
+            piece.append_to(out);
     }
+}
 
-    RationalText rational = read_rational(raw, 0, order, sign);
+// A single rational's display text, appended to `out`, and its new number.
+void decode_rational(TagRecord& record, std::optional<RationalFormula> formula, ByteView raw, ByteOrder order, std::string& out)
+{
+    RationalText rational = read_rational(raw, 0, order, record.format == SRational ? Sign::Signed : Sign::Unsigned);
     double value = rational.quotient.value_or(*record.data);
     record.data = value;
     double shown = formula ? apply(formula->kind, value) : 0;
@@ -133,13 +177,33 @@ void decode_rational(TagRecord& record, ByteView raw, ByteOrder order, std::stri
         rational.append_to(out);
 }
 
-// Appends the display text of an UNDEFINED value with a display of its own to `out`.
-void append_undefined(const TagRecord& record, ByteView raw, ByteOrder order, std::string& out)
+// How many leading raw bytes the display text reads as numbers: none for texts (which are cut
+// where the window ends), a rational list's every piece, otherwise the first component.
+int64_t bytes_read_as_numbers(const TagRecord& record, Display display, Long size)
 {
-    std::string_view chars = raw.chars();
-    switch (record.id) {
-    case tag::ExifVersion:
-    case tag::FlashPixVersion: {
+    switch (display) {
+    case Display::Nothing:
+    case Display::Bytes:
+    case Display::Version:
+    case Display::MakerNote:
+        return 0;
+    case Display::Components:
+        return 4;
+    case Display::ByteNumber:
+        return 1;
+    case Display::RationalList:
+        return size.value();
+    default:
+        return format_size(record.format);
+    }
+}
+
+// Appends the display text of an UNDEFINED value with a display of its own to `out`.
+void append_undefined(Display display, ByteView raw, ByteOrder order, std::string& out)
+{
+    switch (display) {
+    case Display::Version: {
+        std::string_view chars = raw.chars();
         std::string_view major = chars.substr(0, 2);
         std::string_view minor = chars.substr(chars.size() < 2 ? 0 : chars.size() - 2);
         append_decimal_text(out, leading_number(major));
@@ -147,7 +211,7 @@ void append_undefined(const TagRecord& record, ByteView raw, ByteOrder order, st
         out += minor;
         return;
     }
-    case tag::ComponentsConfiguration: {
+    case Display::Components: {
         static constexpr std::string_view component_names[] = { "", "Y", "Cb", "Cr", "R", "G", "B" };
         for (size_t i = 0; i < 4; ++i) {
             uint64_t code = raw.read_unsigned(i, 1, order);
@@ -157,88 +221,41 @@ void append_undefined(const TagRecord& record, ByteView raw, ByteOrder order, st
         }
         return;
     }
-    case tag::MakerNote:
-        out.reserve(out.size() + chars.size());
-        for (char c : chars) {
+    case Display::MakerNote:
+        out.reserve(out.size() + raw.size());
+        for (char c : raw.chars()) {
             auto code = static_cast<unsigned char>(c);
             if (code >= 32 && code <= 127)
                 out.push_back(c);
         }
         return;
-    case tag::FileSource:
-    case tag::SceneType:
+    case Display::ByteNumber:
         append_decimal_text(out, static_cast<double>(raw.read_unsigned(0, 1, order)));
         return;
     default:
-        out += chars;
         return;
     }
 }
 
-// Whether the display text is the raw value's bytes as they are: ASCII, and UNDEFINED values
-// without a display of their own.
-bool shows_raw_bytes(const TagRecord& record)
+// Appends the display text of any value but raw bytes to `out`, which the caller has emptied.
+void append_display_text(TagRecord& record, const Decoding& decoding, ByteView raw, ByteOrder order, std::string& out)
 {
-    if (record.format == Ascii)
-        return true;
-    if (record.format != Undefined)
-        return false;
-    switch (record.id) {
-    case tag::ExifVersion:
-    case tag::FlashPixVersion:
-    case tag::ComponentsConfiguration:
-    case tag::MakerNote:
-    case tag::FileSource:
-    case tag::SceneType:
-        return false;
-    default:
-        return true;
-    }
-}
-
-// How many leading raw bytes the display text reads as numbers: none for texts (which are cut
-// where the window ends), a rational list's every piece, otherwise the first component.
-int64_t bytes_read_as_numbers(const TagRecord& record, Long size)
-{
-    switch (record.format) {
-    case 0:
-    case Ascii:
-        return 0;
-    case Undefined:
-        switch (record.id) {
-        case tag::ComponentsConfiguration: return 4;
-        case tag::FileSource:
-        case tag::SceneType: return 1;
-        default: return 0;
-        }
-    default:
-        return is_rational_list(record) ? size.value() : format_size(record.format);
-    }
-}
-
-// Appends the display text to `out`, which the caller has emptied.
-void append_display_text(TagRecord& record, ByteView raw, ByteOrder order, std::string& out)
-{
-    switch (record.format) {
-    case Ascii:
-        out.append(raw.chars());
+    switch (decoding.display) {
+    case Display::Nothing:
+    case Display::Bytes:  // written by the caller
         return;
-    case Rational:
-    case SRational:
-        decode_rational(record, raw, order, out);
+    case Display::Rational:
+        decode_rational(record, decoding.formula, raw, order, out);
         return;
-    case SByte:
-    case SShort:
-    case SLong:
+    case Display::RationalList:
+        append_rational_list(record, raw, order, out);
+        return;
+    case Display::Signed:
         append_decimal_text(out, static_cast<double>(raw.read_signed(0, static_cast<size_t>(format_size(record.format)), order)));
         return;
-    case Undefined:
-        append_undefined(record, raw, order, out);
-        return;
-    case 0:
-        return;
-    default: {  // BYTE, SHORT, LONG, FLOAT, DOUBLE: the first component's bytes as an unsigned
-                // number, in decimal digits however large (an 8-byte DOUBLE's bits too)
+    case Display::Unsigned: {
+        // The first component's bytes as an unsigned number, in decimal digits however large (an
+        // 8-byte DOUBLE's bits too).
         uint64_t value = raw.read_unsigned(0, static_cast<size_t>(format_size(record.format)), order);
         // Below 2^53 the number is exactly its digits; above, the whole number the double nearest it is.
         if (value < (uint64_t(1) << 53)) {
@@ -249,6 +266,12 @@ void append_display_text(TagRecord& record, ByteView raw, ByteOrder order, std::
         }
         return;
     }
+    case Display::Version:
+    case Display::Components:
+    case Display::MakerNote:
+    case Display::ByteNumber:
+        append_undefined(decoding.display, raw, order, out);
+        return;
     }
 }
 
@@ -264,8 +287,11 @@ void apply_profile(TagRecord& record, const Profile::Section& section)
     // One "@X", the usual layout: wrapped in place, in the text's own storage.
     const size_t first = layout.find("@X");
     if (first != std::string_view::npos && layout.find("@X", first + 2) == std::string_view::npos) {
-        record.string_data.insert(0, layout.substr(0, first));
-        record.string_data.append(layout.substr(first + 2));
+        // "@X" alone, as a section that only maps values may say, leaves the text as it is.
+        if (first > 0)
+            record.string_data.insert(0, layout.substr(0, first));
+        if (first + 2 < layout.size())
+            record.string_data.append(layout.substr(first + 2));
         return;
     }
     std::string text;
@@ -321,26 +347,25 @@ void decode_tag_value(TagRecord& record, const EntryPlace& place, const Profile:
     ByteView raw = size.value() > 4
         ? place.window.clipped(static_cast<uint64_t>(place.tiff) + static_cast<uint64_t>(record.data.value_or(0)), static_cast<uint64_t>(size.value()))
         : place.window.clipped(place.entry + 8, 4);
+    const Decoding decoding = decoding_for(record);
 
     std::string& text = record.string_data;
+    // In the record's own storage, which a reader reuses; cleared and appended rather than
+    // assigned, which takes the general replace.
+    text.clear();
     auto available = static_cast<int64_t>(raw.size());
-    if (available < size.value() && available < bytes_read_as_numbers(record, size)) {
+    if (available < size.value() && available < bytes_read_as_numbers(record, decoding.display, size)) {
         // A number to be read past the window costs only its own text, as a text there is cut;
         // Data keeps the value field. An overlong list is still a fault of the entry. A value
         // whose read numbers all lie in the window shows them, however far the rest runs.
-        if (is_rational_list(record))
+        if (decoding.display == Display::RationalList)
             list_count(record);
-        text.clear();
-    } else if (shows_raw_bytes(record)) {
-        // In the record's own storage, which a reader reuses; cleared and appended rather than
-        // assigned, which takes the general replace.
-        text.clear();
+    } else if (decoding.display == Display::Bytes) {
         text.append(raw.chars());
     } else {
-        // Written into the record's own storage; a fault leaves no part of a text behind.
-        text.clear();
+        // A fault leaves no part of a text behind.
         try {
-            append_display_text(record, raw, place.order, text);
+            append_display_text(record, decoding, raw, place.order, text);
         } catch (...) {
             text.clear();
             throw;
@@ -348,7 +373,7 @@ void decode_tag_value(TagRecord& record, const EntryPlace& place, const Profile:
     }
     // NULs go; the other bytes are Latin-1 characters, written as UTF-8. Only texts holding the
     // file's bytes can have either: numbers are written in plain digits.
-    if (shows_raw_bytes(record) || record.format == Undefined) {
+    if (decoding.display == Display::Bytes || decoding.display == Display::Version) {
         // Most texts end in their NUL: it goes without a pass over the text.
         while (!text.empty() && text.back() == '\0')
             text.pop_back();
