@@ -9,6 +9,9 @@
 //                 a getppid alone; ListInfo(True) of one read alone and after a getppid: what a
 //                 system call costs the work after it (page-table isolation empties the TLB at
 //                 every one)
+//   FloorThreads, VelmoLateBoundThreads
+//                 the floor with the exif.ini stat, and the late-bound read, on one thread and on
+//                 two: items_per_second, the whole machine's rate
 //   Paired        the floor with the exif.ini stat and ImageFile + ListInfo(True), file by file in
 //                 one loop, each timed on its own: its ratio counter is the figure to read on a
 //                 machine whose speed drifts, since a drift slows both sides alike
@@ -185,6 +188,34 @@ void VelmoLateBound(benchmark::State& state, Ini ini)
 }
 BENCHMARK_CAPTURE(VelmoLateBound, no_ini, Ini::None);
 BENCHMARK_CAPTURE(VelmoLateBound, small_ini, Ini::Small);
+
+// One thread and two, each with files (and a reader) of its own: items_per_second shows how far
+// the second core carries the floor and the late-bound read, the ceiling for threads in a host.
+void FloorThreads(benchmark::State& state)
+{
+    const std::string ini_path = (library_folder(Ini::None) / "exif.ini").string();
+    size_t i = static_cast<size_t>(state.thread_index()) * corpus_size / 2;
+    next_path(i);
+    for (auto _ : state)
+        floor_with_ini_check(next_path(i), ini_path);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FloorThreads)->Threads(1)->Threads(2)->UseRealTime();
+
+void VelmoLateBoundThreads(benchmark::State& state)
+{
+    static const bool folder_set = (use_library_folder(Ini::None), true);  // once, whichever thread comes first
+    (void)folder_set;
+    ObjectRef reader = std::make_shared<exif::clsKxLumoJPGTagsA>();
+    size_t i = static_cast<size_t>(state.thread_index()) * corpus_size / 2;
+    next_path(i);
+    for (auto _ : state) {
+        late::let(reader, "ImageFile", next_path(i));
+        benchmark::DoNotOptimize(late::call(reader, "ListInfo", True));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(VelmoLateBoundThreads)->Threads(1)->Threads(2)->UseRealTime();
 
 enum class Call { Direct, LateBound };
 
