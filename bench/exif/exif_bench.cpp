@@ -9,7 +9,7 @@
 //                 a getppid alone; ListInfo(True) of one read alone and after a getppid: what a
 //                 system call costs the work after it (page-table isolation empties the TLB at
 //                 every one)
-//   FloorThreads, VelmoLateBoundThreads
+//   FloorWithIniCheck/threads, VelmoLateBoundThreads
 //                 the floor with the exif.ini stat, and the late-bound read, on one thread and on
 //                 two: items_per_second, the whole machine's rate
 //   Paired        the floor with the exif.ini stat and ImageFile + ListInfo(True), file by file in
@@ -66,6 +66,9 @@ const std::string& next_path(size_t& i)
     return path;
 }
 
+// Where a benchmark thread starts in the corpus: threads that run at once read different files.
+size_t first_file(const benchmark::State& state) { return static_cast<size_t>(state.thread_index()) * corpus_size / 2; }
+
 void open_read_close(const std::string& path)
 {
     char buffer[4096];
@@ -118,13 +121,16 @@ void floor_with_ini_check(const std::string& path, const std::string& ini_path)
 void FloorWithIniCheck(benchmark::State& state, Ini ini)
 {
     const std::string ini_path = (library_folder(ini) / "exif.ini").string();
-    size_t i = 0;
+    size_t i = first_file(state);
     next_path(i);
     for (auto _ : state)
         floor_with_ini_check(next_path(i), ini_path);
+    state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK_CAPTURE(FloorWithIniCheck, no_ini, Ini::None);
 BENCHMARK_CAPTURE(FloorWithIniCheck, small_ini, Ini::Small);
+// One thread and two: items_per_second shows how far the second core carries the floor.
+BENCHMARK_CAPTURE(FloorWithIniCheck, threads, Ini::None)->Threads(1)->Threads(2)->UseRealTime();
 
 void Velmo(benchmark::State& state, Ini ini)
 {
@@ -175,44 +181,36 @@ void VelmoListInfo(benchmark::State& state, bool after_system_call)
 BENCHMARK_CAPTURE(VelmoListInfo, alone, false);
 BENCHMARK_CAPTURE(VelmoListInfo, after_system_call, true);
 
+// ImageFile and ListInfo(True), each called by name, as a host program calls them.
+void read_and_list_late_bound(const ObjectRef& reader, const std::string& path)
+{
+    late::let(reader, "ImageFile", path);
+    benchmark::DoNotOptimize(late::call(reader, "ListInfo", True));
+}
+
 void VelmoLateBound(benchmark::State& state, Ini ini)
 {
     use_library_folder(ini);
     ObjectRef reader = std::make_shared<exif::clsKxLumoJPGTagsA>();
     size_t i = 0;
     next_path(i);
-    for (auto _ : state) {
-        late::let(reader, "ImageFile", next_path(i));
-        benchmark::DoNotOptimize(late::call(reader, "ListInfo", True));
-    }
+    for (auto _ : state)
+        read_and_list_late_bound(reader, next_path(i));
 }
 BENCHMARK_CAPTURE(VelmoLateBound, no_ini, Ini::None);
 BENCHMARK_CAPTURE(VelmoLateBound, small_ini, Ini::Small);
 
-// One thread and two, each with files (and a reader) of its own: items_per_second shows how far
-// the second core carries the floor and the late-bound read, the ceiling for threads in a host.
-void FloorThreads(benchmark::State& state)
-{
-    const std::string ini_path = (library_folder(Ini::None) / "exif.ini").string();
-    size_t i = static_cast<size_t>(state.thread_index()) * corpus_size / 2;
-    next_path(i);
-    for (auto _ : state)
-        floor_with_ini_check(next_path(i), ini_path);
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(FloorThreads)->Threads(1)->Threads(2)->UseRealTime();
-
+// One thread and two, each with a reader and files of its own: items_per_second shows how far the
+// second core carries the late-bound read, the ceiling for threads in a host.
 void VelmoLateBoundThreads(benchmark::State& state)
 {
     static const bool folder_set = (use_library_folder(Ini::None), true);  // once, whichever thread comes first
     (void)folder_set;
     ObjectRef reader = std::make_shared<exif::clsKxLumoJPGTagsA>();
-    size_t i = static_cast<size_t>(state.thread_index()) * corpus_size / 2;
+    size_t i = first_file(state);
     next_path(i);
-    for (auto _ : state) {
-        late::let(reader, "ImageFile", next_path(i));
-        benchmark::DoNotOptimize(late::call(reader, "ListInfo", True));
-    }
+    for (auto _ : state)
+        read_and_list_late_bound(reader, next_path(i));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(VelmoLateBoundThreads)->Threads(1)->Threads(2)->UseRealTime();
@@ -232,8 +230,7 @@ void Paired(benchmark::State& state, Call how, Ini ini)
             direct->LetImageFile(Variant(path));
             benchmark::DoNotOptimize(direct->ListInfo(ByRef<Boolean>(with_lines)));
         } else {
-            late::let(late_bound, "ImageFile", path);
-            benchmark::DoNotOptimize(late::call(late_bound, "ListInfo", True));
+            read_and_list_late_bound(late_bound, path);
         }
     };
     auto floor = [&](const std::string& path) { floor_with_ini_check(path, ini_path); };

@@ -242,7 +242,7 @@ void append_display_text(TagRecord& record, const Decoding& decoding, ByteView r
 {
     switch (decoding.display) {
     case Display::Nothing:
-    case Display::Bytes:  // written by the caller
+    case Display::Bytes:  // copied by the caller, on the commonest path, without this dispatch
         return;
     case Display::Rational:
         decode_rational(record, decoding.formula, raw, order, out);
