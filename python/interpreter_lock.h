@@ -7,11 +7,13 @@
 
 namespace velmo::python {
 
-// Lets go of the lock the calling thread holds, for the life of this object.
+// Lets go of the lock the calling thread holds, for the life of this object. Taking it back, the
+// thread first waits briefly, awake, while another thread that came back from a member call holds
+// it (see interpreter_lock.cpp).
 class WithoutInterpreterLock {
 public:
-    WithoutInterpreterLock() : saved_(PyEval_SaveThread()) { }
-    ~WithoutInterpreterLock() { PyEval_RestoreThread(saved_); }
+    WithoutInterpreterLock();
+    ~WithoutInterpreterLock();
     WithoutInterpreterLock(const WithoutInterpreterLock&) = delete;
     WithoutInterpreterLock& operator=(const WithoutInterpreterLock&) = delete;
 
