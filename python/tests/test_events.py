@@ -194,3 +194,21 @@ def test_a_picker_handler_is_freed_when_the_script_lets_go():
 def test_objects_without_events_are_refused():
     with pytest.raises(TypeError, match="raises no events"):
         velmo.WithEvents(velmo.Dispatch("Velmo10.clsKxLumoJPGTagsA"), Ticks)
+
+
+def test_a_handler_may_call_members_in_the_middle_of_a_call():
+    # The handler runs inside BoxGradient's call and calls members itself: its calls let go of
+    # the interpreter lock and take it back inside the outer call, which then takes it back too.
+    form = shown_form()
+    widths = []
+
+    class Mouse:
+        def OnMouseMove(self, *args):
+            if len(widths) < 3:
+                widths.append(form.ScaleWidth)
+
+    handler = velmo.WithEvents(form, Mouse)
+    velmo.display.move_pointer(100, 100)
+    velmo.Dispatch("Velmo10.clsKxLumoGradientsA").BoxGradient(form, 255, 0, 0, 0, 0, 255, velmo.Ref(2), True)
+    assert widths and set(widths) == {form.ScaleWidth}
+    del handler
