@@ -36,6 +36,10 @@ void pause_briefly()
 
 void claim(PyThreadState* self)
 {
+#ifdef Py_GIL_DISABLED
+    // An interpreter built without the lock runs threads' Python side by side: nothing to wait for.
+    (void)self;
+#else
     PyThreadState* seen = nullptr;
     // Already this thread's when an event's handler called a member inside one of its calls.
     if (holder.compare_exchange_strong(seen, self, std::memory_order_acquire, std::memory_order_relaxed) || seen == self)
@@ -51,6 +55,7 @@ void claim(PyThreadState* self)
         }
     } while (std::chrono::steady_clock::now() < until);
     // The holder stayed in Python, or has ended: this thread takes its place once it has the lock.
+#endif
 }
 
 }  // namespace
