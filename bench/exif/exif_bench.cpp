@@ -14,7 +14,9 @@
 //                 two: items_per_second, the whole machine's rate
 //   Paired        the floor with the exif.ini stat and ImageFile + ListInfo(True), file by file in
 //                 one loop, each timed on its own: its ratio counter is the figure to read on a
-//                 machine whose speed drifts, since a drift slows both sides alike
+//                 machine whose speed drifts, since a drift slows both sides alike. Its
+//                 one_pass_lister run pairs the floor with a lister that writes the same lines in
+//                 one pass and keeps nothing else: how close to the floor any reader could list
 //   Libexif       exif_data_new_from_file with its default options, then every entry of every
 //                 directory formatted with exif_entry_get_value
 #include <benchmark/benchmark.h>
@@ -30,6 +32,7 @@
 
 #include "automation/late.h"
 #include "corpus.h"
+#include "one_pass_lister.h"
 #include "exif/jpg_tags.h"
 #include "runtime/app.h"
 #include "support/exif_fixture.h"
@@ -215,7 +218,21 @@ void VelmoLateBoundThreads(benchmark::State& state)
 }
 BENCHMARK(VelmoLateBoundThreads)->Threads(1)->Threads(2)->UseRealTime();
 
-enum class Call { Direct, LateBound };
+enum class Call { Direct, LateBound, OnePassLister };
+
+// Whether the one-pass lister writes ListInfo(True)'s lines for every corpus file.
+bool one_pass_lister_agrees(exif::clsKxLumoJPGTagsA& reader, const std::string& ini_path)
+{
+    Variant with_lines(True);
+    std::string lines;
+    for (const std::string& path : corpus().paths) {
+        reader.LetImageFile(Variant(path));
+        exif::bench::list_in_one_pass(path, ini_path, lines);
+        if (lines != reader.ListInfo(ByRef<Boolean>(with_lines)))
+            return false;
+    }
+    return true;
+}
 
 void Paired(benchmark::State& state, Call how, Ini ini)
 {
@@ -225,8 +242,16 @@ void Paired(benchmark::State& state, Call how, Ini ini)
     auto direct = std::make_shared<exif::clsKxLumoJPGTagsA>();
     ObjectRef late_bound = direct;
     Variant with_lines(True);
+    if (how == Call::OnePassLister && !one_pass_lister_agrees(*direct, ini_path)) {
+        state.SkipWithError("the one-pass lister's lines differ from ListInfo's");
+        return;
+    }
+    std::string lines;
     auto read_and_list = [&](const std::string& path) {
-        if (how == Call::Direct) {
+        if (how == Call::OnePassLister) {
+            exif::bench::list_in_one_pass(path, ini_path, lines);
+            benchmark::DoNotOptimize(lines.data());
+        } else if (how == Call::Direct) {
             direct->LetImageFile(Variant(path));
             benchmark::DoNotOptimize(direct->ListInfo(ByRef<Boolean>(with_lines)));
         } else {
@@ -265,6 +290,7 @@ BENCHMARK_CAPTURE(Paired, direct_no_ini, Call::Direct, Ini::None);
 BENCHMARK_CAPTURE(Paired, direct_small_ini, Call::Direct, Ini::Small);
 BENCHMARK_CAPTURE(Paired, late_bound_no_ini, Call::LateBound, Ini::None);
 BENCHMARK_CAPTURE(Paired, late_bound_small_ini, Call::LateBound, Ini::Small);
+BENCHMARK_CAPTURE(Paired, one_pass_lister, Call::OnePassLister, Ini::None);
 
 #if VELMO_BENCH_LIBEXIF
 void Libexif(benchmark::State& state)
