@@ -68,11 +68,13 @@ uint32_t list_directory(const uint8_t* window, size_t size, size_t tiff, size_t 
         const int32_t id = load_u16(entry, order);
         const int32_t type = load_u16(entry + 2, order);
         const uint64_t bytes = type <= highest_field_type ? uint64_t(format_sizes[static_cast<size_t>(type)]) * load_u32(entry + 4, order) : 0;
-        const uint8_t* value = bytes > 4 ? window + tiff + load_u32(entry + 8, order) : entry + 8;
+        // Offsets, not pointers, are compared: a value offset may point anywhere.
+        const uint64_t value_at = bytes > 4 ? uint64_t(tiff) + load_u32(entry + 8, order) : uint64_t(entry + 8 - window);
 
         lines += catalogue_name(id);
         lines += ": ";
-        if (value + bytes <= window + size) {
+        if (value_at + bytes <= size) {
+            const uint8_t* value = window + value_at;
             switch (type) {
             case Ascii: {
                 size_t length = bytes;
@@ -105,9 +107,11 @@ uint32_t list_directory(const uint8_t* window, size_t size, size_t tiff, size_t 
 void list_in_one_pass(const std::string& path, const std::string& ini_path, std::string& lines)
 {
     lines.clear();
-    std::array<uint8_t, 4096> window;
+    // Eight bytes past what is read: a rational of no components is still read from its entry.
+    constexpr size_t window_size = 4096;
+    std::array<uint8_t, window_size + 8> window;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    const ssize_t got = fd < 0 ? -1 : ::read(fd, window.data(), window.size());
+    const ssize_t got = fd < 0 ? -1 : ::read(fd, window.data(), window_size);
     if (fd >= 0)
         ::close(fd);
     struct stat info;
@@ -116,6 +120,7 @@ void list_in_one_pass(const std::string& path, const std::string& ini_path, std:
         return;
 
     const auto size = static_cast<size_t>(got);
+    std::memset(window.data() + size, 0, 8);
     const void* signature = ::memmem(window.data(), size, "Exif\0", 5);
     if (!signature)
         return;
