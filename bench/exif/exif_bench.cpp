@@ -16,7 +16,8 @@
 //                 one loop, each timed on its own: its ratio counter is the figure to read on a
 //                 machine whose speed drifts, since a drift slows both sides alike. Its
 //                 one_pass_lister run pairs the floor with a lister that writes the same lines in
-//                 one pass and keeps nothing else: how close to the floor any reader could list
+//                 one pass and keeps nothing else: how close to the floor a reader that keeps
+//                 nothing can list
 //   Libexif       exif_data_new_from_file with its default options, then every entry of every
 //                 directory formatted with exif_entry_get_value
 #include <benchmark/benchmark.h>
@@ -32,8 +33,8 @@
 
 #include "automation/late.h"
 #include "corpus.h"
-#include "one_pass_lister.h"
 #include "exif/jpg_tags.h"
+#include "one_pass_lister.h"
 #include "runtime/app.h"
 #include "support/exif_fixture.h"
 #include "support/temp_folder.h"
